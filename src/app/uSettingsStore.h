@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+class QSettings;
+
+// The per-user settings of the program: one INI file (organisation "Varnetic",
+// application "Quillory"), every value directly at its top level.
+//
+// Each object opens the store for one use and closes it when destroyed; keep
+// it short-lived so that no handle outlives the reads or writes it was made
+// for. Integer and boolean reads of a missing value, or of a value that does
+// not hold that type (edited by hand), give no value: the caller applies its
+// own default.
+class SettingsStore {
+public:
+    enum class OpenMode { Create, NoCreate };
+
+    explicit SettingsStore(OpenMode mode = OpenMode::NoCreate);
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    QString ReadString(const QString& name) const;
+    std::optional<int> ReadInteger(const QString& name) const;
+    std::optional<bool> ReadBool(const QString& name) const;
+
+    void WriteString(const QString& name, const QString& text);
+    void WriteInteger(const QString& name, int number);
+    void WriteBool(const QString& name, bool flag);
+
+    // Where the store lives; tests point QSettings at a folder of their own.
+    static QString fileName();
+
+private:
+    std::unique_ptr<QSettings> settings_;
+};
+
+// The values whose default "empty counts as missing".
+namespace SettingsDefaults {
+inline constexpr const char* Language = "English";
+inline constexpr const char* User = "SYSDBA";
+inline constexpr const char* Password = "tessaract";
+inline constexpr int Project = 1;
+inline constexpr int DefaultState = 1;
+inline constexpr int DefaultPriority = 3;
+inline constexpr int DefaultSeverity = 0;
+inline constexpr int DefaultCategory = 0;
+} // namespace SettingsDefaults
+
+// ReadString with the "empty counts as missing" rule applied.
+QString readStringOr(const SettingsStore& store, const QString& name, const QString& fallback);
