@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+namespace Firebird {
+class IAttachment;
+}
+class TFbClient;
+
+// One attachment to a Firebird database (dialect 3, connection character set
+// ISO8859_1). Not copyable; UI thread only.
+//
+// The database name is server + ":" + database, or the database path alone
+// when the server is empty: that path is opened by the embedded engine, never
+// through a server. Transactions and statements made on a connection register
+// themselves with it; closing the connection commits their open transactions
+// and releases their statements, so they can be used again after the next
+// open (statements prepare themselves again).
+class TFbConnection {
+public:
+    TFbConnection();
+    ~TFbConnection(); // closes, ignoring errors
+    TFbConnection(const TFbConnection&) = delete;
+    TFbConnection& operator=(const TFbConnection&) = delete;
+
+    // Closes first when connected. Throws EFbError with the database's message
+    // when the server, the file or the credentials are wrong.
+    void open(const QString& server, const QString& database, const QString& user,
+              const QString& password);
+    // Commits every open transaction of this connection, then detaches. The
+    // connection is closed afterwards even when that fails; the first error
+    // is then thrown.
+    void close();
+    bool connected() const { return attachment_ != nullptr; }
+
+    // The name passed to the engine by the last open().
+    const QString& databaseName() const { return databaseName_; }
+    // Builds that name: server + ":" + database, or database alone.
+    static QString makeDatabaseName(const QString& server, const QString& database);
+
+    // Creates a new empty database (dialect 3, default character set
+    // ISO8859_1) and leaves this connection attached to it.
+    void createDatabase(const QString& server, const QString& database, const QString& user,
+                        const QString& password);
+
+    // Grows each time open() succeeds; statements compare it to know that
+    // they must prepare again.
+    unsigned generation() const { return generation_; }
+    Firebird::IAttachment* handle() const { return attachment_; }
+
+    // For transactions and statements of this connection.
+    void registerClient(TFbClient* client);
+    void unregisterClient(TFbClient* client);
+
+private:
+    void attach(const QString& server, const QString& database, const QString& user,
+                const QString& password, bool create);
+
+    Firebird::IAttachment* attachment_ = nullptr;
+    QString databaseName_;
+    unsigned generation_ = 0;
+    std::vector<TFbClient*> clients_;
+};
+
+// Something that holds resources of a connection and must give them up
+// before it detaches.
+class TFbClient {
+public:
+    virtual ~TFbClient() = default;
+    // Called by TFbConnection::close(). A transaction commits (rolls back
+    // when the commit fails and throws that error); a statement frees itself.
+    virtual void connectionClosing() = 0;
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "uFbConnection.h"
+
+namespace Firebird {
+class ITransaction;
+}
+
+// A transaction of one connection with the parameters read_committed,
+// rec_version, nowait: reads see the latest committed version of each row,
+// and a row locked by another transaction fails at once (EFbLockConflict).
+//
+// Never ends by itself: it is started explicitly or by the first statement
+// that needs it, and ends by commit(), rollback() or the connection's close
+// (which commits). Destroying an active transaction rolls it back.
+class TFbTransaction : public TFbClient {
+public:
+    explicit TFbTransaction(TFbConnection* database = nullptr);
+    ~TFbTransaction() override;
+    TFbTransaction(const TFbTransaction&) = delete;
+    TFbTransaction& operator=(const TFbTransaction&) = delete;
+
+    void setDatabase(TFbConnection* database);
+    TFbConnection* database() const { return database_; }
+
+    bool active() const { return transaction_ != nullptr; }
+    // Throws EFbError when already active or when the connection is closed.
+    void start();
+    // After a failed commit the transaction is rolled back (or dropped when
+    // even that fails) and the commit's error is thrown.
+    void commit();
+    void rollback();
+
+    Firebird::ITransaction* handle() const { return transaction_; }
+    void connectionClosing() override;
+
+private:
+    TFbConnection* database_ = nullptr;
+    Firebird::ITransaction* transaction_ = nullptr;
+};
+
+// Starts a transaction (when not already active) for one unit of work and
+// rolls it back when it goes out of scope uncommitted, e.g. on an exception.
+class TFbTransactionGuard {
+public:
+    explicit TFbTransactionGuard(TFbTransaction& transaction);
+    ~TFbTransactionGuard();
+    TFbTransactionGuard(const TFbTransactionGuard&) = delete;
+    TFbTransactionGuard& operator=(const TFbTransactionGuard&) = delete;
+
+    void commit();
+
+private:
+    TFbTransaction& transaction_;
+    bool done_ = false;
+};

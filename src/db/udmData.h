@@ -1,0 +1,174 @@
+#pragma once
+
+#include "uFbConnection.h"
+#include "uFbQuery.h"
+#include "uFbStoredProc.h"
+#include "uFbTransaction.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+// An account of the current project (USERS row).
+struct TUser {
+    int Id = 0;
+    QString Name;
+    int SecurityLevel = 0; // 0 Administrator, 1 Operator, 2 Guest, 3 Inactive
+    QString Password;
+    QString Email;
+};
+
+// A project (PROJECTS row).
+struct TProject {
+    int Id = 0;
+    QString Name;
+    QString Description;
+    int Active = 0; // ACTIV: 1 active, 0 inactive
+    QString Version;
+};
+
+// One entry of a lookup list: id and description in the chosen language.
+struct TInfoCel {
+    int Id = 0;
+    QString Description;
+};
+
+// A saved query of the logged-in user (QUERY row).
+struct TQuerySQL {
+    int Id = 0;
+    QString Name;
+    QString SQL;
+};
+
+// The four lookup tables, in the order the login loads them.
+enum class LookupKind { Status, Priority, Severity, Category };
+
+// Security levels of an account.
+enum SecurityLevels { slAdministrator = 0, slOperator = 1, slGuest = 2, slInactive = 3 };
+
+// The program's single data module: the one connection, its default
+// transaction, the shared queries and the stored-procedure objects, the
+// login state and the fields through which one window hands a parameter to
+// the next. Non-visual; UI thread only. Every query and procedure object runs
+// on dbServer in transDefault. Database errors come out as EFbError (see
+// uFbError.h); the data module shows no messages.
+class TdmData {
+public:
+    TdmData(); // DataCreate: empty lists, not connected
+    ~TdmData();
+    TdmData(const TdmData&) = delete;
+    TdmData& operator=(const TdmData&) = delete;
+
+    TFbConnection dbServer;
+    TFbTransaction transDefault;
+
+    // Stored procedures (parameters by name, see db/create.sql).
+    TFbStoredProc procAddEditUser;     // ADD_EDIT_USER, output ID_USER
+    TFbStoredProc procAddEditProject;  // ADD_EDIT_PROJECT, output ID_PROJECT
+    TFbStoredProc procAddEditIncident; // ADD_EDIT_INCIDENT, output RESULT_ID
+    TFbStoredProc procAddEditFolder;   // ADD_EDIT_FOLDER
+    TFbStoredProc procAddEditQuery;    // ADD_EDIT_QUERY, output RET
+    TFbStoredProc procDelIncident;     // DELETE_INCIDENTS
+    TFbStoredProc procDelFolder;       // DELETE_FOLDER
+
+    // Shared queries with their fixed statements (:ID_PROJECT etc.).
+    TFbQuery qrGetRootFolders;    // :ID_PROJECT
+    TFbQuery qrGetFolders;        // :ID_PARENT, :ID_PROJECT
+    TFbQuery qrGetRootIncidents;  // :ID_PROJECT
+    TFbQuery qrGetIncidents;      // :ID_PARENT, :ID_PROJECT
+    TFbQuery qrGetIncident;       // :ID_INCIDENT
+    TFbQuery qrGetHistory;        // :ID_INCIDENT
+    TFbQuery qrCustomGetIncidents; // text set from IncidentsSQL by the incidents list
+    TFbQuery qrGetQueries;        // :ID_USER
+    TFbQuery qrDeleteQuery;       // :ID_QUERY
+    TFbQuery qrGetTotalIncidents; // :ID_PROJECT, field COUNT
+    TFbQuery qrRapIncidents;      // text set by the report window; fields DESCRIPTION, NR
+    // The login's statements.
+    TFbQuery qrProjects;    // active projects
+    TFbQuery qrVerifyUser;  // :ID_PROJECT, :NAME, :PASSWORD
+    TFbQuery qrUsers;       // :ID_PROJECT
+    TFbQuery qrAllProjects; // every project
+
+    // LoginState
+    QList<TUser> UsersList;
+    QList<TProject> ProjectsList;
+    QString UserName;
+    int SecurityLevel = 0;
+    int ProjectIndex = 0;
+    QList<TInfoCel> StatusList;
+    QList<TInfoCel> PriorityList;
+    QList<TInfoCel> SeverityList;
+    QList<TInfoCel> CategoryList;
+    QList<TQuerySQL> QueriesList;
+
+    // Handover fields
+    int IncidentToOpen = -1;   // -1: a new incident
+    int NewIncidentFolder = 0; // 0: the project root
+    QString IncidentsSQL;
+    QString ReportKind; // "status", "category", "priority" or "severity"
+
+    // Set by the user interface: creates and shows an incidents list window
+    // that runs IncidentsSQL. ExecuteQuery calls it when set.
+    std::function<void()> OpenIncidentsList;
+
+    // Closes dbServer when connected, names the database server + ":" +
+    // database (the path alone when server is empty: embedded engine), and
+    // connects with user_name, password and lc_ctype=ISO8859_1. Throws
+    // EFbError with the database's message.
+    void OpenConnection(const QString& server, const QString& database, const QString& user,
+                        const QString& password);
+    // Commits the open transaction and disconnects; a no-op when not
+    // connected. Throws the first error, after disconnecting anyway.
+    void CloseConnection();
+
+    // Commit when active, then start.
+    void RestartTransaction(TFbTransaction& transaction);
+    void CommitIfActive(TFbTransaction& transaction);
+    void RollbackIfActive(TFbTransaction& transaction);
+
+    // Reloads QueriesList for the user whose Name equals UserName exactly;
+    // empty when there is none.
+    void UpdateQueriesList();
+    // IncidentsSQL := the statement for saved query number index in the
+    // current project (IncidentsStatement), then OpenIncidentsList when set.
+    // Throws QuilloryError for an index outside QueriesList.
+    void ExecuteQuery(int index);
+
+    // "SELECT * FROM INCIDENTS WHERE ID_PROJECT = <id>" alone when the
+    // criteria text is empty (or only blanks); otherwise the criteria (which
+    // begin with a blank and a logical operator) are kept inside the project:
+    // "... = <id> AND (1 = 1" + criteria + ")".
+    static QString IncidentsStatement(int projectId, const QString& criteria);
+
+    // The current project (ProjectsList at ProjectIndex); nullptr when
+    // ProjectIndex is outside the list.
+    const TProject* CurrentProject() const;
+    // Its id, 0 when there is none.
+    int CurrentProjectId() const;
+    // The first account whose Name equals UserName exactly; nullptr if none.
+    const TUser* CurrentUser() const;
+    QList<TInfoCel>& LookupList(LookupKind kind);
+
+    // The login's steps, for TFLogin.
+    // Empties ProjectsList and fills it with the active projects (qrProjects,
+    // Active left 1). Returns their count.
+    int LoadActiveProjects();
+    // qrVerifyUser: the account's SECURITY_LEVEL, or nothing when the name,
+    // the password or the project do not match or the account is inactive.
+    std::optional<int> VerifyUser(int projectId, const QString& name, const QString& password);
+    // Empties UsersList and fills it with the project's accounts (qrUsers).
+    void LoadUsers(int projectId);
+    // Empties ProjectsList and fills it with every project (qrAllProjects);
+    // ProjectIndex := the position of selectedProjectId (left unchanged when
+    // it is not there).
+    void LoadAllProjects(int selectedProjectId);
+    // Fills the four lookup lists (emptied first) from STATUS, PRIORITY,
+    // SEVERITY and CATEGORY with DESCRIPTION_RO when romanian, otherwise
+    // DESCRIPTION_ENG. Errors stop the loading and are swallowed, as the
+    // login requires; the lists loaded so far stay. Returns false then.
+    bool LoadLookupLists(bool romanian);
+};
+
+// The one data module of the running program (set by whoever creates it).
+extern TdmData* dmData;
