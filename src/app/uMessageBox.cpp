@@ -8,7 +8,9 @@ QList<TMessageBox::Shown>& shownList() {
 }
 } // namespace
 
-void TMessageBox::error(QWidget* parent, const QString& text) { show(parent, Kind::Error, text); }
+void TMessageBox::error(QWidget* parent, const QString& text) {
+    show(parent, Kind::Error, text);
+}
 void TMessageBox::warning(QWidget* parent, const QString& text) {
     show(parent, Kind::Warning, text);
 }

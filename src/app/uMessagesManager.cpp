@@ -19,11 +19,11 @@ template <typename F> void TMessagesManager::forEachEntry(F&& visit) {
 
 void TMessagesManager::LoadLanguage(const QString& path) {
     const LanguageFile file(path);
-    forEachEntry([&file](QString& entry, const char* section, const char* key,
-                         const char* defaultText) {
-        const auto value = file.value(QLatin1String(section), QLatin1String(key));
-        entry = value ? *value : QString::fromLatin1(defaultText);
-    });
+    forEachEntry(
+        [&file](QString& entry, const char* section, const char* key, const char* defaultText) {
+            const auto value = file.value(QLatin1String(section), QLatin1String(key));
+            entry = value ? *value : QString::fromLatin1(defaultText);
+        });
 }
 
 const std::vector<TMessagesManager::EntryInfo>& TMessagesManager::entries() {

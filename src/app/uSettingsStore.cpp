@@ -39,7 +39,9 @@ SettingsStore::SettingsStore(OpenMode mode) : settings_(openSettings()) {
 
 SettingsStore::~SettingsStore() = default;
 
-QString SettingsStore::fileName() { return openSettings()->fileName(); }
+QString SettingsStore::fileName() {
+    return openSettings()->fileName();
+}
 
 QString SettingsStore::ReadString(const QString& name) const {
     const QVariant value = settings_->value(name);

@@ -41,9 +41,7 @@ QString TSingleInstanceGuard::slotFolder() {
 }
 
 QString TSingleInstanceGuard::serverName(int slot) const {
-    return QStringLiteral("quillory-%1-%2-%3")
-        .arg(QDir::home().dirName(), programKey())
-        .arg(slot);
+    return QStringLiteral("quillory-%1-%2-%3").arg(QDir::home().dirName(), programKey()).arg(slot);
 }
 
 bool TSingleInstanceGuard::Register(const QStringList& arguments) {
