@@ -73,17 +73,17 @@ public:
     TFbStoredProc procDelFolder;       // DELETE_FOLDER
 
     // Shared queries with their fixed statements (:ID_PROJECT etc.).
-    TFbQuery qrGetRootFolders;    // :ID_PROJECT
-    TFbQuery qrGetFolders;        // :ID_PARENT, :ID_PROJECT
-    TFbQuery qrGetRootIncidents;  // :ID_PROJECT
-    TFbQuery qrGetIncidents;      // :ID_PARENT, :ID_PROJECT
-    TFbQuery qrGetIncident;       // :ID_INCIDENT
-    TFbQuery qrGetHistory;        // :ID_INCIDENT
+    TFbQuery qrGetRootFolders;     // :ID_PROJECT
+    TFbQuery qrGetFolders;         // :ID_PARENT, :ID_PROJECT
+    TFbQuery qrGetRootIncidents;   // :ID_PROJECT
+    TFbQuery qrGetIncidents;       // :ID_PARENT, :ID_PROJECT
+    TFbQuery qrGetIncident;        // :ID_INCIDENT
+    TFbQuery qrGetHistory;         // :ID_INCIDENT
     TFbQuery qrCustomGetIncidents; // text set from IncidentsSQL by the incidents list
-    TFbQuery qrGetQueries;        // :ID_USER
-    TFbQuery qrDeleteQuery;       // :ID_QUERY
-    TFbQuery qrGetTotalIncidents; // :ID_PROJECT, field COUNT
-    TFbQuery qrRapIncidents;      // text set by the report window; fields DESCRIPTION, NR
+    TFbQuery qrGetQueries;         // :ID_USER
+    TFbQuery qrDeleteQuery;        // :ID_QUERY
+    TFbQuery qrGetTotalIncidents;  // :ID_PROJECT, field COUNT
+    TFbQuery qrRapIncidents;       // text set by the report window; fields DESCRIPTION, NR
     // The login's statements.
     TFbQuery qrProjects;    // active projects
     TFbQuery qrVerifyUser;  // :ID_PROJECT, :NAME, :PASSWORD

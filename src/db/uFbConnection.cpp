@@ -1,0 +1,117 @@
+#include "uFbConnection.h"
+
+#include "uFbApi.h"
+
+#include <algorithm>
+
+using namespace Firebird;
+
+TFbConnection::TFbConnection() = default;
+
+TFbConnection::~TFbConnection() {
+    try {
+        close();
+    } catch (const EFbError&) {
+        // Nothing can be reported from a destructor; close() has already
+        // released the attachment whatever failed.
+    }
+}
+
+QString TFbConnection::makeDatabaseName(const QString& server, const QString& database) {
+    if (server.isEmpty())
+        return database;
+    return server + QLatin1Char(':') + database;
+}
+
+void TFbConnection::open(const QString& server, const QString& database, const QString& user,
+                         const QString& password) {
+    attach(server, database, user, password, false);
+}
+
+void TFbConnection::createDatabase(const QString& server, const QString& database,
+                                   const QString& user, const QString& password) {
+    attach(server, database, user, password, true);
+}
+
+void TFbConnection::attach(const QString& server, const QString& database, const QString& user,
+                           const QString& password, bool create) {
+    close();
+    const QString name = makeDatabaseName(server, database);
+    const QByteArray nameBytes = fbapi::toLatin1Checked(name, QStringLiteral("the database name"));
+    const QByteArray userBytes = fbapi::toLatin1Checked(user, QStringLiteral("the user name"));
+    const QByteArray passwordBytes =
+        fbapi::toLatin1Checked(password, QStringLiteral("the password"));
+    fbapi::Status status;
+    IXpbBuilder* dpb = nullptr;
+    try {
+        dpb = fbapi::util()->getXpbBuilder(status.get(), IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(status.get(), isc_dpb_user_name, userBytes.constData());
+        dpb->insertString(status.get(), isc_dpb_password, passwordBytes.constData());
+        dpb->insertString(status.get(), isc_dpb_lc_ctype, "ISO8859_1");
+        dpb->insertInt(status.get(), isc_dpb_sql_dialect, 3);
+        // A local path goes to the embedded engine only: never fall back to
+        // a server on loopback, whose error would hide the real one.
+        if (server.isEmpty())
+            dpb->insertString(status.get(), isc_dpb_config, "Providers=Engine12");
+        if (create) {
+            dpb->insertInt(status.get(), isc_dpb_page_size, 8192);
+            dpb->insertString(status.get(), isc_dpb_set_db_charset, "ISO8859_1");
+        }
+        IProvider* provider = fbapi::provider();
+        const unsigned length = dpb->getBufferLength(status.get());
+        const unsigned char* buffer = dpb->getBuffer(status.get());
+        attachment_ =
+            create ? provider->createDatabase(status.get(), nameBytes.constData(), length, buffer)
+                   : provider->attachDatabase(status.get(), nameBytes.constData(), length, buffer);
+        dpb->dispose();
+    } catch (const FbException& error) {
+        if (dpb)
+            dpb->dispose();
+        fbapi::raise(error);
+    }
+    databaseName_ = name;
+    ++generation_;
+}
+
+void TFbConnection::close() {
+    if (!attachment_)
+        return;
+    std::exception_ptr first;
+    // Copy: a client may unregister itself while it lets go.
+    const std::vector<TFbClient*> clients = clients_;
+    for (TFbClient* client : clients) {
+        try {
+            client->connectionClosing();
+        } catch (const EFbError&) {
+            if (!first)
+                first = std::current_exception();
+        }
+    }
+    IAttachment* attachment = attachment_;
+    attachment_ = nullptr;
+    fbapi::Status status;
+    try {
+        attachment->detach(status.get());
+    } catch (const FbException& error) {
+        // A lost attachment cannot detach; drop our handle all the same.
+        attachment->release();
+        if (!first) {
+            try {
+                fbapi::raise(error);
+            } catch (const EFbError&) {
+                first = std::current_exception();
+            }
+        }
+    }
+    if (first)
+        std::rethrow_exception(first);
+}
+
+void TFbConnection::registerClient(TFbClient* client) {
+    if (std::find(clients_.begin(), clients_.end(), client) == clients_.end())
+        clients_.push_back(client);
+}
+
+void TFbConnection::unregisterClient(TFbClient* client) {
+    clients_.erase(std::remove(clients_.begin(), clients_.end(), client), clients_.end());
+}

@@ -1,0 +1,117 @@
+#include "uFbTransaction.h"
+
+#include "uFbApi.h"
+
+using namespace Firebird;
+
+TFbTransaction::TFbTransaction(TFbConnection* database) {
+    setDatabase(database);
+}
+
+TFbTransaction::~TFbTransaction() {
+    if (active()) {
+        try {
+            rollback();
+        } catch (const EFbError&) {
+            // rollback() has dropped the handle; a destructor cannot report.
+        }
+    }
+    if (database_)
+        database_->unregisterClient(this);
+}
+
+void TFbTransaction::setDatabase(TFbConnection* database) {
+    if (database == database_)
+        return;
+    if (active())
+        fbapi::raiseMessage(
+            QStringLiteral("Cannot move an active transaction to another database."));
+    if (database_)
+        database_->unregisterClient(this);
+    database_ = database;
+    if (database_)
+        database_->registerClient(this);
+}
+
+void TFbTransaction::start() {
+    if (active())
+        fbapi::raiseMessage(QStringLiteral("The transaction is already active."));
+    if (!database_ || !database_->connected())
+        fbapi::raiseMessage(QStringLiteral("The database is not connected."));
+    fbapi::Status status;
+    IXpbBuilder* tpb = nullptr;
+    try {
+        tpb = fbapi::util()->getXpbBuilder(status.get(), IXpbBuilder::TPB, nullptr, 0);
+        tpb->insertTag(status.get(), isc_tpb_read_committed);
+        tpb->insertTag(status.get(), isc_tpb_rec_version);
+        tpb->insertTag(status.get(), isc_tpb_nowait);
+        tpb->insertTag(status.get(), isc_tpb_write);
+        transaction_ = database_->handle()->startTransaction(
+            status.get(), tpb->getBufferLength(status.get()), tpb->getBuffer(status.get()));
+        tpb->dispose();
+    } catch (const FbException& error) {
+        if (tpb)
+            tpb->dispose();
+        fbapi::raise(error);
+    }
+}
+
+void TFbTransaction::commit() {
+    if (!transaction_)
+        fbapi::raiseMessage(QStringLiteral("The transaction is not active."));
+    fbapi::Status status;
+    try {
+        transaction_->commit(status.get());
+        transaction_ = nullptr; // commit() released the interface
+    } catch (const FbException& error) {
+        // A failed commit leaves the transaction open: undo it, and report
+        // the commit's error, not the rollback's.
+        try {
+            fbapi::Status rollbackStatus;
+            transaction_->rollback(rollbackStatus.get());
+        } catch (const FbException&) {
+            transaction_->release();
+        }
+        transaction_ = nullptr;
+        fbapi::raise(error);
+    }
+}
+
+void TFbTransaction::rollback() {
+    if (!transaction_)
+        fbapi::raiseMessage(QStringLiteral("The transaction is not active."));
+    ITransaction* transaction = transaction_;
+    transaction_ = nullptr;
+    fbapi::Status status;
+    try {
+        transaction->rollback(status.get());
+    } catch (const FbException& error) {
+        transaction->release();
+        fbapi::raise(error);
+    }
+}
+
+void TFbTransaction::connectionClosing() {
+    if (active())
+        commit();
+}
+
+TFbTransactionGuard::TFbTransactionGuard(TFbTransaction& transaction) : transaction_(transaction) {
+    if (!transaction_.active())
+        transaction_.start();
+}
+
+TFbTransactionGuard::~TFbTransactionGuard() {
+    if (!done_ && transaction_.active()) {
+        try {
+            transaction_.rollback();
+        } catch (const EFbError&) {
+            // Already unwinding from the real error; the handle is dropped.
+        }
+    }
+}
+
+void TFbTransactionGuard::commit() {
+    done_ = true;
+    transaction_.commit();
+}

@@ -1,0 +1,257 @@
+#include "udmData.h"
+
+#include "uFbError.h"
+
+TdmData* dmData = nullptr;
+
+namespace {
+const char* const incidentsPrefix = "SELECT * FROM INCIDENTS WHERE ID_PROJECT = ";
+}
+
+TdmData::TdmData()
+    : transDefault(&dbServer),
+      procAddEditUser(QStringLiteral("ADD_EDIT_USER"), &dbServer, &transDefault),
+      procAddEditProject(QStringLiteral("ADD_EDIT_PROJECT"), &dbServer, &transDefault),
+      procAddEditIncident(QStringLiteral("ADD_EDIT_INCIDENT"), &dbServer, &transDefault),
+      procAddEditFolder(QStringLiteral("ADD_EDIT_FOLDER"), &dbServer, &transDefault),
+      procAddEditQuery(QStringLiteral("ADD_EDIT_QUERY"), &dbServer, &transDefault),
+      procDelIncident(QStringLiteral("DELETE_INCIDENTS"), &dbServer, &transDefault),
+      procDelFolder(QStringLiteral("DELETE_FOLDER"), &dbServer, &transDefault) {
+    struct Shared {
+        TFbQuery* query;
+        const char* sql;
+    };
+    const Shared shared[] = {
+        {&qrGetRootFolders, "SELECT * FROM FOLDERS WHERE ID_PARENT IS NULL AND "
+                            "ID_PROJECT = :ID_PROJECT ORDER BY NAME"},
+        {&qrGetFolders, "SELECT * FROM FOLDERS WHERE ID_PARENT = :ID_PARENT AND "
+                        "ID_PROJECT = :ID_PROJECT ORDER BY NAME"},
+        {&qrGetRootIncidents, "SELECT * FROM INCIDENTS WHERE ID_PARENT IS NULL AND "
+                              "ID_PROJECT = :ID_PROJECT ORDER BY ID_INCIDENT"},
+        {&qrGetIncidents, "SELECT * FROM INCIDENTS WHERE ID_PARENT = :ID_PARENT AND "
+                          "ID_PROJECT = :ID_PROJECT ORDER BY ID_INCIDENT"},
+        {&qrGetIncident, "SELECT * FROM INCIDENTS WHERE ID_INCIDENT = :ID_INCIDENT"},
+        {&qrGetHistory, "SELECT * FROM HISTORY WHERE ID_INCIDENT = :ID_INCIDENT"},
+        {&qrCustomGetIncidents, ""},
+        {&qrGetQueries, "SELECT\nID_QUERY,  NAME,  SQL\nFROM\nQUERY\nWHERE ID_USER = :ID_USER\n"
+                        "ORDER BY ID_QUERY"},
+        {&qrDeleteQuery, "DELETE FROM QUERY\nWHERE ID_QUERY = :ID_QUERY"},
+        {&qrGetTotalIncidents,
+         "SELECT\ncount(*)\nFROM\nINCIDENTS\nWHERE\nID_PROJECT = :ID_PROJECT"},
+        {&qrRapIncidents, ""},
+        {&qrProjects, "SELECT ID_PROJECT, NAME, DESCRIPTION, PROJECT_VERSION FROM PROJECTS "
+                      "WHERE ACTIV = 1 ORDER BY ID_PROJECT"},
+        {&qrVerifyUser, "SELECT ID_USER, NAME, SECURITY_LEVEL FROM USERS WHERE "
+                        "ID_PROJECT = :ID_PROJECT AND NAME = :NAME AND PASSW = :PASSWORD AND "
+                        "SECURITY_LEVEL <> 3"},
+        {&qrUsers, "SELECT ID_USER, NAME, SECURITY_LEVEL, PASSW, EMAIL FROM USERS WHERE "
+                   "ID_PROJECT = :ID_PROJECT ORDER BY ID_USER"},
+        {&qrAllProjects, "SELECT ID_PROJECT, NAME, DESCRIPTION, ACTIV, PROJECT_VERSION FROM "
+                         "PROJECTS ORDER BY ID_PROJECT"},
+    };
+    for (const Shared& s : shared) {
+        s.query->setDatabase(&dbServer);
+        s.query->setTransaction(&transDefault);
+        s.query->setSQL(QString::fromLatin1(s.sql));
+    }
+}
+
+TdmData::~TdmData() {
+    if (dmData == this)
+        dmData = nullptr;
+}
+
+void TdmData::OpenConnection(const QString& server, const QString& database, const QString& user,
+                             const QString& password) {
+    if (dbServer.connected()) {
+        try {
+            dbServer.close();
+        } catch (const EFbError&) {
+            // The old connection is closed whatever its last commit did; the
+            // new one is what the caller asked about.
+        }
+    }
+    dbServer.open(server, database, user, password);
+}
+
+void TdmData::CloseConnection() {
+    dbServer.close();
+}
+
+void TdmData::RestartTransaction(TFbTransaction& transaction) {
+    if (transaction.active())
+        transaction.commit();
+    transaction.start();
+}
+
+void TdmData::CommitIfActive(TFbTransaction& transaction) {
+    if (transaction.active())
+        transaction.commit();
+}
+
+void TdmData::RollbackIfActive(TFbTransaction& transaction) {
+    if (transaction.active())
+        transaction.rollback();
+}
+
+const TProject* TdmData::CurrentProject() const {
+    if (ProjectIndex < 0 || ProjectIndex >= ProjectsList.size())
+        return nullptr;
+    return &ProjectsList.at(ProjectIndex);
+}
+
+int TdmData::CurrentProjectId() const {
+    const TProject* project = CurrentProject();
+    return project ? project->Id : 0;
+}
+
+const TUser* TdmData::CurrentUser() const {
+    for (const TUser& user : UsersList)
+        if (user.Name == UserName)
+            return &user;
+    return nullptr;
+}
+
+QList<TInfoCel>& TdmData::LookupList(LookupKind kind) {
+    switch (kind) {
+    case LookupKind::Status:
+        return StatusList;
+    case LookupKind::Priority:
+        return PriorityList;
+    case LookupKind::Severity:
+        return SeverityList;
+    case LookupKind::Category:
+        break;
+    }
+    return CategoryList;
+}
+
+void TdmData::UpdateQueriesList() {
+    QueriesList.clear();
+    const TUser* user = CurrentUser();
+    if (!user)
+        return;
+    qrGetQueries.setInteger(QStringLiteral("ID_USER"), user->Id);
+    qrGetQueries.open();
+    const int id = qrGetQueries.fieldIndex(QStringLiteral("ID_QUERY"));
+    const int name = qrGetQueries.fieldIndex(QStringLiteral("NAME"));
+    const int sql = qrGetQueries.fieldIndex(QStringLiteral("SQL"));
+    while (qrGetQueries.next())
+        QueriesList.append(TQuerySQL{qrGetQueries.asInteger(id), qrGetQueries.asString(name),
+                                     qrGetQueries.asString(sql)});
+    qrGetQueries.close();
+}
+
+QString TdmData::IncidentsStatement(int projectId, const QString& criteria) {
+    QString statement = QString::fromLatin1(incidentsPrefix) + QString::number(projectId);
+    // "1 = 1" stands in for the project condition, so that the first
+    // criterion's own operator joins it as it would have joined that
+    // condition, while the parentheses keep every criterion in the project.
+    if (!criteria.trimmed().isEmpty())
+        statement += QStringLiteral(" AND (1 = 1") + criteria + QLatin1Char(')');
+    return statement;
+}
+
+void TdmData::ExecuteQuery(int index) {
+    if (index < 0 || index >= QueriesList.size())
+        throw QuilloryError(QStringLiteral("There is no saved query number %1.").arg(index + 1));
+    IncidentsSQL = IncidentsStatement(CurrentProjectId(), QueriesList.at(index).SQL);
+    if (OpenIncidentsList)
+        OpenIncidentsList();
+}
+
+int TdmData::LoadActiveProjects() {
+    ProjectsList.clear();
+    qrProjects.open();
+    while (qrProjects.next()) {
+        TProject project;
+        project.Id = qrProjects.asInteger(QStringLiteral("ID_PROJECT"));
+        project.Name = qrProjects.asString(QStringLiteral("NAME"));
+        project.Description = qrProjects.asString(QStringLiteral("DESCRIPTION"));
+        project.Active = 1;
+        project.Version = qrProjects.asString(QStringLiteral("PROJECT_VERSION"));
+        ProjectsList.append(project);
+    }
+    qrProjects.close();
+    return static_cast<int>(ProjectsList.size());
+}
+
+std::optional<int> TdmData::VerifyUser(int projectId, const QString& name,
+                                       const QString& password) {
+    qrVerifyUser.setInteger(QStringLiteral("ID_PROJECT"), projectId);
+    try {
+        qrVerifyUser.setString(QStringLiteral("NAME"), name);
+        qrVerifyUser.setString(QStringLiteral("PASSWORD"), password);
+    } catch (const EFbTextEncoding&) {
+        // No stored account can hold such a character: it cannot match.
+        return std::nullopt;
+    }
+    qrVerifyUser.open();
+    std::optional<int> level;
+    if (qrVerifyUser.next())
+        level = qrVerifyUser.asInteger(QStringLiteral("SECURITY_LEVEL"));
+    qrVerifyUser.close();
+    return level;
+}
+
+void TdmData::LoadUsers(int projectId) {
+    UsersList.clear();
+    qrUsers.setInteger(QStringLiteral("ID_PROJECT"), projectId);
+    qrUsers.open();
+    while (qrUsers.next()) {
+        TUser user;
+        user.Id = qrUsers.asInteger(QStringLiteral("ID_USER"));
+        user.Name = qrUsers.asString(QStringLiteral("NAME"));
+        user.SecurityLevel = qrUsers.asInteger(QStringLiteral("SECURITY_LEVEL"));
+        user.Password = qrUsers.asString(QStringLiteral("PASSW"));
+        user.Email = qrUsers.asString(QStringLiteral("EMAIL"));
+        UsersList.append(user);
+    }
+    qrUsers.close();
+}
+
+void TdmData::LoadAllProjects(int selectedProjectId) {
+    ProjectsList.clear();
+    qrAllProjects.open();
+    while (qrAllProjects.next()) {
+        TProject project;
+        project.Id = qrAllProjects.asInteger(QStringLiteral("ID_PROJECT"));
+        project.Name = qrAllProjects.asString(QStringLiteral("NAME"));
+        project.Description = qrAllProjects.asString(QStringLiteral("DESCRIPTION"));
+        project.Active = qrAllProjects.asInteger(QStringLiteral("ACTIV"));
+        project.Version = qrAllProjects.asString(QStringLiteral("PROJECT_VERSION"));
+        if (project.Id == selectedProjectId)
+            ProjectIndex = static_cast<int>(ProjectsList.size());
+        ProjectsList.append(project);
+    }
+    qrAllProjects.close();
+}
+
+bool TdmData::LoadLookupLists(bool romanian) {
+    const QString column =
+        romanian ? QStringLiteral("DESCRIPTION_RO") : QStringLiteral("DESCRIPTION_ENG");
+    const struct {
+        const char* table;
+        QList<TInfoCel>* list;
+    } tables[] = {{"STATUS", &StatusList},
+                  {"PRIORITY", &PriorityList},
+                  {"SEVERITY", &SeverityList},
+                  {"CATEGORY", &CategoryList}};
+    for (const auto& t : tables)
+        t.list->clear();
+    TFbQuery query(&dbServer, &transDefault);
+    try {
+        for (const auto& t : tables) {
+            const QString table = QString::fromLatin1(t.table);
+            query.setSQL(QStringLiteral("SELECT ID_%1, %2\nFROM %1").arg(table, column));
+            query.open();
+            while (query.next())
+                t.list->append(TInfoCel{query.asInteger(0), query.asString(1)});
+            query.close();
+        }
+    } catch (const EFbError&) {
+        // The login goes on with the lists loaded so far.
+        return false;
+    }
+    return true;
+}
