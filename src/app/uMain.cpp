@@ -1,13 +1,42 @@
 #include "uMain.h"
 
-#include <QApplication>
-#include <QGuiApplication>
-#include <QMdiArea>
-#include <QScreen>
-
+#include "uMessagesManager.h"
 #include "uResources.h"
+#include "uSettingsStore.h"
+#include "udmData.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
 
 TMainForm* MainForm = nullptr;
+const char* TMainForm::HomePage = "https://www.varnetic.com/";
+
+namespace {
+void run(const std::function<void()>& command) {
+    if (command)
+        command();
+}
+
+// Menu hints show in the status bar and, like every hint of the program, as
+// a tool tip.
+void setHint(QAction* action, const QString& hint) {
+    action->setStatusTip(hint);
+    action->setToolTip(hint);
+}
+} // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     initQuilloryResources();
@@ -22,6 +51,388 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     mdiArea_ = new QMdiArea(this);
     mdiArea_->setObjectName(QStringLiteral("mdiArea"));
     setCentralWidget(mdiArea_);
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+
+    createMenus();
+    createToolBar();
+    createTray();
+    commands.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    LoadMessages();
+}
+
+QAction* TMainForm::addEntry(QMenu* menu, const char* name, void (TMainForm::*slot)()) {
+    QAction* action = menu->addAction(QString());
+    action->setObjectName(QLatin1String(name));
+    if (slot)
+        connect(action, &QAction::triggered, this, slot);
+    return action;
+}
+
+void TMainForm::createMenus() {
+    auto makeMenu = [this](QMenu* parentMenu, const char* name) {
+        QMenu* menu = parentMenu ? parentMenu->addMenu(QString()) : menuBar()->addMenu(QString());
+        menu->setObjectName(QLatin1String(name));
+        menu->menuAction()->setObjectName(QLatin1String(name) + QStringLiteral("Action"));
+        return menu;
+    };
+
+    ProgramItem = makeMenu(nullptr, "ProgramItem");
+    ProgramOptionsItem = addEntry(ProgramItem, "ProgramOptionsItem", &TMainForm::ShowProgramOptions);
+    MenuProgramSeparator = ProgramItem->addSeparator();
+    MenuProgramSeparator->setObjectName(QStringLiteral("MenuProgramSeparator"));
+    ProgramExitItem = addEntry(ProgramItem, "ProgramExitItem", nullptr);
+    connect(ProgramExitItem, &QAction::triggered, this, &QWidget::close);
+
+    IncidentsItem = makeMenu(nullptr, "IncidentsItem");
+    BrowseIncidentsItem =
+        addEntry(IncidentsItem, "BrowseIncidentsItem", &TMainForm::ShowBrowseIncidentsDlg);
+    AllIncidentsItem = addEntry(IncidentsItem, "AllIncidentsItem", &TMainForm::ViewAllIncidents);
+    NewQueryItem = addEntry(IncidentsItem, "NewQueryItem", &TMainForm::GenerateNewQuery);
+    IncidentsItem->addSeparator();
+    SavedQueriesItem = addEntry(IncidentsItem, "SavedQueriesItem", &TMainForm::ViewSavedQueries);
+
+    ReportsItem = makeMenu(nullptr, "ReportsItem");
+    ProjectReportsItem = makeMenu(ReportsItem, "ProjectReportsItem");
+    auto report = [this](const char* name, const QString& kind) {
+        QAction* action = addEntry(ProjectReportsItem, name, nullptr);
+        connect(action, &QAction::triggered, this, [this, kind] { ShowReport(kind); });
+        return action;
+    };
+    StateReportsItem = report("StateReportsItem", QStringLiteral("status"));
+    CategoryReportsItem = report("CategoryReportsItem", QStringLiteral("category"));
+    PriorityReportsItem = report("PriorityReportsItem", QStringLiteral("priority"));
+    SeverityReportsItem = report("SeverityReportsItem", QStringLiteral("severity"));
+
+    WindowsItem = makeMenu(nullptr, "WindowsItem");
+    WindowCascadeItem = addEntry(WindowsItem, "WindowCascadeItem", nullptr);
+    connect(WindowCascadeItem, &QAction::triggered, mdiArea_, &QMdiArea::cascadeSubWindows);
+    WindowTileHItem = addEntry(WindowsItem, "WindowTileHItem", nullptr);
+    WindowTileVItem = addEntry(WindowsItem, "WindowTileVItem", nullptr);
+    // Horizontal tiling stacks the windows one above the other, vertical
+    // tiling puts them side by side.
+    auto tile = [this](bool sideBySide) {
+        QList<QMdiSubWindow*> windows;
+        for (QMdiSubWindow* w : mdiArea_->subWindowList())
+            if (!w->isMinimized() && w->isVisible())
+                windows << w;
+        if (windows.isEmpty())
+            return;
+        const QRect area = mdiArea_->viewport()->rect();
+        const int n = int(windows.size());
+        for (int i = 0; i < n; ++i) {
+            windows[i]->showNormal();
+            if (sideBySide) {
+                const int w = area.width() / n;
+                windows[i]->setGeometry(i * w, 0, w, area.height());
+            } else {
+                const int h = area.height() / n;
+                windows[i]->setGeometry(0, i * h, area.width(), h);
+            }
+        }
+    };
+    connect(WindowTileHItem, &QAction::triggered, this, [tile] { tile(false); });
+    connect(WindowTileVItem, &QAction::triggered, this, [tile] { tile(true); });
+    WindowMinimizeItem = addEntry(WindowsItem, "WindowMinimizeItem", nullptr);
+    connect(WindowMinimizeItem, &QAction::triggered, this, [this] {
+        for (QMdiSubWindow* w : mdiArea_->subWindowList())
+            w->showMinimized();
+    });
+    WindowArrangeItem = addEntry(WindowsItem, "WindowArrangeItem", nullptr);
+    connect(WindowArrangeItem, &QAction::triggered, this, [this] {
+        // Minimised children line up along the bottom edge, left to right.
+        int x = 0;
+        const int bottom = mdiArea_->viewport()->height();
+        for (QMdiSubWindow* w : mdiArea_->subWindowList()) {
+            if (!w->isMinimized())
+                continue;
+            w->move(x, bottom - w->height());
+            x += w->width();
+        }
+    });
+    connect(WindowsItem, &QMenu::aboutToShow, this, &TMainForm::fillWindowsMenu);
+
+    HelpItem = makeMenu(nullptr, "HelpItem");
+    HelpOnlineItem = addEntry(HelpItem, "HelpOnlineItem", &TMainForm::OpenVarneticHomePage);
+    HelpShowDocumentation =
+        addEntry(HelpItem, "HelpShowDocumentation", &TMainForm::ShowHelpContent);
+    HelpItem->addSeparator();
+    HelpAboutItem = addEntry(HelpItem, "HelpAboutItem", &TMainForm::ShowAboutBox);
+}
+
+void TMainForm::fillWindowsMenu() {
+    // The fixed entries stay; the list of open child windows follows them.
+    const QList<QAction*> actions = WindowsItem->actions();
+    for (QAction* action : actions)
+        if (action->property("childWindowEntry").toBool())
+            WindowsItem->removeAction(action), action->deleteLater();
+    const QList<QMdiSubWindow*> windows = mdiArea_->subWindowList();
+    if (windows.isEmpty())
+        return;
+    QAction* separator = WindowsItem->addSeparator();
+    separator->setProperty("childWindowEntry", true);
+    for (QMdiSubWindow* window : windows) {
+        QAction* entry = WindowsItem->addAction(window->windowTitle());
+        entry->setProperty("childWindowEntry", true);
+        entry->setCheckable(true);
+        entry->setChecked(window == mdiArea_->activeSubWindow());
+        connect(entry, &QAction::triggered, this, [this, window] {
+            if (window->isMinimized())
+                window->showNormal();
+            mdiArea_->setActiveSubWindow(window);
+        });
+    }
+}
+
+void TMainForm::createToolBar() {
+    ToolBar = addToolBar(QString());
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    ToolBar->setMovable(false);
+    ToolBar->setIconSize(QSize(32, 32));
+    auto button = [this](const char* name, QStyle::StandardPixmap picture,
+                                void (TMainForm::*slot)()) {
+        QAction* action = ToolBar->addAction(style()->standardIcon(picture), QString());
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, slot);
+        ToolBar->addSeparator();
+        return action;
+    };
+    ToolButtonOptions = button("ToolButtonOptions", QStyle::SP_FileDialogDetailedView,
+                               &TMainForm::ShowProgramOptions);
+    ToolButtonBrowse =
+        button("ToolButtonBrowse", QStyle::SP_DirOpenIcon, &TMainForm::ShowBrowseIncidentsDlg);
+    ToolButtonAllIncidents = button("ToolButtonAllIncidents", QStyle::SP_FileDialogListView,
+                                    &TMainForm::ViewAllIncidents);
+    ToolButtonBuildQuery = button("ToolButtonBuildQuery", QStyle::SP_FileDialogContentsView,
+                                  &TMainForm::GenerateNewQuery);
+
+    popupQueries = new QMenu(this);
+    popupQueries->setObjectName(QStringLiteral("popupQueries"));
+    connect(popupQueries, &QMenu::aboutToShow, this, &TMainForm::ReLoadQueries);
+    connect(popupQueries, &QMenu::triggered, this, &TMainForm::PopuupQueriesClick);
+    ToolButtonFavorites = new QToolButton(ToolBar);
+    ToolButtonFavorites->setObjectName(QStringLiteral("ToolButtonFavorites"));
+    ToolButtonFavorites->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
+    ToolButtonFavorites->setMenu(popupQueries);
+    ToolButtonFavorites->setPopupMode(QToolButton::InstantPopup);
+    ToolButtonFavorites->setAutoRaise(true);
+    ToolBar->addWidget(ToolButtonFavorites);
+
+    auto* spacer = new QWidget(ToolBar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    ToolBar->addWidget(spacer);
+    LogoImage = new QLabel(ToolBar);
+    LogoImage->setObjectName(QStringLiteral("LogoImage"));
+    LogoImage->setPixmap(QPixmap(QStringLiteral(":/logo.png")));
+    LogoImage->setCursor(Qt::PointingHandCursor);
+    LogoImage->setToolTip(QStringLiteral("Varnetic Online"));
+    LogoImage->setStatusTip(QStringLiteral("Varnetic Online"));
+    LogoImage->installEventFilter(this);
+    ToolBar->addWidget(LogoImage);
+}
+
+void TMainForm::createTray() {
+    CoolTrayIcon = new QSystemTrayIcon(QIcon(QStringLiteral(":/quillory.png")), this);
+    CoolTrayIcon->setObjectName(QStringLiteral("CoolTrayIcon"));
+    CoolTrayIcon->setToolTip(QStringLiteral("Quillory"));
+    popupCoolTray = new QMenu(this);
+    popupCoolTray->setObjectName(QStringLiteral("popupCoolTray"));
+    popupTrayShowProgram = addEntry(popupCoolTray, "popupTrayShowProgram",
+                                    &TMainForm::ShowApplicationFromTrayIcon);
+    popupCoolTray->setDefaultAction(popupTrayShowProgram);
+    popupTrayOptions =
+        addEntry(popupCoolTray, "popupTrayOptions", &TMainForm::ShowProgramOptions);
+    popupCoolTray->addSeparator();
+    popupTrayExit = addEntry(popupCoolTray, "popupTrayExit", nullptr);
+    connect(popupTrayExit, &QAction::triggered, this, &QWidget::close);
+    CoolTrayIcon->setContextMenu(popupCoolTray);
+    connect(CoolTrayIcon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (!trayEnabled_)
+                    return;
+                if (reason == QSystemTrayIcon::DoubleClick)
+                    ShowApplicationFromTrayIcon();
+                else if (reason == QSystemTrayIcon::Trigger)
+                    popupCoolTray->popup(QCursor::pos());
+            });
+}
+
+void TMainForm::LoadMessages() {
+    const auto& m = MessagesManager->MainForm;
+    auto entry = [](QAction* action, const QString& caption, const QString& hint) {
+        action->setText(caption);
+        setHint(action, hint);
+    };
+    entry(ProgramItem->menuAction(), m.MenuProgram, m.MenuProgramHint);
+    entry(ProgramOptionsItem, m.MenuOptions, m.MenuOptionsHint);
+    entry(ProgramExitItem, m.MenuExit, m.MenuExitHint);
+    entry(IncidentsItem->menuAction(), m.MenuIncidents, m.MenuIncidentsHint);
+    entry(BrowseIncidentsItem, m.MenuBrowseIncidents, m.MenuBrowseIncidentsHint);
+    entry(AllIncidentsItem, m.MenuAllIncidents, m.MenuAllIncidentsHint);
+    entry(NewQueryItem, m.MenuBuildQuery, m.MenuBuildQueryHint);
+    entry(SavedQueriesItem, m.MenuSavedQueries, m.MenuSavedQueriesHint);
+    entry(ReportsItem->menuAction(), m.MenuReports, m.MenuReportsHint);
+    entry(ProjectReportsItem->menuAction(), m.MenuProjectReports, m.MenuProjectReportsHint);
+    entry(StateReportsItem, m.MenuStatusReport, m.MenuStatusReportHint);
+    entry(CategoryReportsItem, m.MenuCategoryReport, m.MenuCategoryReportHint);
+    entry(PriorityReportsItem, m.MenuPriorityReport, m.MenuPriorityReportHint);
+    entry(SeverityReportsItem, m.MenuSeverityReport, m.MenuSeverityReportHint);
+    entry(WindowsItem->menuAction(), m.MenuWindow, m.MenuWindowHint);
+    entry(WindowCascadeItem, m.MenuWindowCascade, m.MenuWindowCascadeHint);
+    entry(WindowTileHItem, m.MenuWindowTileH, m.MenuWindowTileHHint);
+    entry(WindowTileVItem, m.MenuWindowTileV, m.MenuWindowTilVHHint);
+    entry(WindowMinimizeItem, m.MenuWindowMinimizeAll, m.MenuWindowMinimizeAllHint);
+    entry(WindowArrangeItem, m.MenuWindowArangeAll, m.MenuWindowArangeAllHint);
+    entry(HelpItem->menuAction(), m.MenuHelp, m.MenuHelpHint);
+    entry(HelpOnlineItem, m.MenuHelpHomepage, m.MenuHelpHomepageHint);
+    entry(HelpShowDocumentation, m.MenuHelpShowDocumentation, m.MenuHelpShowDocumentationHint);
+    entry(HelpAboutItem, m.MenuHelpAbout, m.MenuHelpAboutHint);
+
+    setHint(ToolButtonOptions, m.MenuOptionsHint);
+    setHint(ToolButtonBrowse, m.MenuBrowseIncidentsHint);
+    setHint(ToolButtonAllIncidents, m.MenuAllIncidentsHint);
+    setHint(ToolButtonBuildQuery, m.MenuBuildQueryHint);
+    ToolButtonFavorites->setToolTip(m.MenuSavedQueriesHint);
+    ToolButtonFavorites->setStatusTip(m.MenuSavedQueriesHint);
+
+    popupTrayShowProgram->setText(m.PopupTrayShowProgram);
+    popupTrayOptions->setText(m.PupupTrayOptions);
+    popupTrayExit->setText(m.PupupTrayExit);
+}
+
+bool TMainForm::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QMainWindow::event(event);
+}
+
+void TMainForm::FormActivate() {
+    CoolTrayIcon->setIcon(windowIcon());
+    // Shown only while the icon is already visible, so not at the first
+    // activation after start-up.
+    if (CoolTrayIcon->isVisible())
+        CoolTrayIcon->showMessage(QStringLiteral("Quillory"), QStringLiteral("Bug tracker software"),
+                                  QSystemTrayIcon::Information, 10000);
+    ApplyTrayOption();
+    const bool limited = dmData && (dmData->SecurityLevel == slOperator ||
+                                    dmData->SecurityLevel == slGuest);
+    if (limited) {
+        ToolButtonOptions->setVisible(false);
+        ProgramOptionsItem->setVisible(false);
+        MenuProgramSeparator->setVisible(false);
+    }
+    for (QAction* action : ToolBar->actions())
+        if (QWidget* button = ToolBar->widgetForAction(action))
+            if (qobject_cast<QToolButton*>(button))
+                button->setFixedHeight(40);
+    run(commands.activateOptions);
+}
+
+void TMainForm::ApplyTrayOption() {
+    const bool on = commands.trayIconChecked && commands.trayIconChecked();
+    trayEnabled_ = on;
+    minimizeToTray_ = on;
+    taskbarButtonHidden_ = on;
+    CoolTrayIcon->setVisible(on);
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && minimizeToTray_ && isMinimized())
+        QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    SaveWindowState();
+    QMainWindow::closeEvent(event);
+}
+
+void TMainForm::SaveWindowState() {
+    CoolTrayIcon->hide();
+    {
+        SettingsStore store(SettingsStore::OpenMode::Create);
+        store.WriteBool(QStringLiteral("WindowMaximized"), isMaximized());
+        // The bounds of the window as it is now: a maximised window is
+        // restored later at its maximised size.
+        const QRect bounds = geometry();
+        store.WriteInteger(QStringLiteral("WindowsTop"), pos().y());
+        store.WriteInteger(QStringLiteral("WindowLeft"), pos().x());
+        store.WriteInteger(QStringLiteral("WindowWidth"), bounds.width());
+        store.WriteInteger(QStringLiteral("WindowHeight"), bounds.height());
+    }
+    if (dmData && dmData->dbServer.connected()) {
+        try {
+            dmData->CloseConnection();
+        } catch (const std::exception&) {
+            // Nothing can be done about a connection that fails to close at
+            // exit; the program is ending.
+        }
+    }
+}
+
+void TMainForm::ShowProgramOptions() {
+    if (commands.trayIconChecked && commands.trayIconChecked())
+        taskbarButtonHidden_ = true;
+    run(commands.showOptions);
+    ApplyTrayOption();
+    LoadMessages();
+}
+
+void TMainForm::ShowBrowseIncidentsDlg() { run(commands.browseIncidents); }
+
+void TMainForm::ViewAllIncidents() {
+    if (!dmData)
+        return;
+    dmData->IncidentsSQL = QStringLiteral("SELECT * FROM INCIDENTS WHERE ID_PROJECT = ") +
+                           QString::number(dmData->CurrentProjectId());
+    run(dmData->OpenIncidentsList);
+}
+
+void TMainForm::GenerateNewQuery() { run(commands.newQuery); }
+void TMainForm::ViewSavedQueries() { run(commands.savedQueries); }
+
+void TMainForm::ShowReport(const QString& kind) {
+    if (dmData)
+        dmData->ReportKind = kind;
+    run(commands.showReport);
+}
+
+void TMainForm::ShowAboutBox() { run(commands.aboutBox); }
+
+void TMainForm::OpenVarneticHomePage() {
+    if (commands.openUrl)
+        commands.openUrl(QUrl(QString::fromLatin1(HomePage)));
+}
+
+void TMainForm::ShowHelpContent() { run(commands.helpContents); }
+
+void TMainForm::ShowApplicationFromTrayIcon() {
+    showNormal();
+    show();
+    raise();
+    activateWindow();
+    minimizeToTray_ = trayEnabled_;
+}
+
+void TMainForm::ReLoadQueries() {
+    popupQueries->clear();
+    if (!dmData)
+        return;
+    for (const TQuerySQL& query : dmData->QueriesList)
+        popupQueries->addAction(query.Name);
+}
+
+void TMainForm::PopuupQueriesClick(QAction* entry) {
+    const int index = int(popupQueries->actions().indexOf(entry));
+    if (index >= 0 && dmData)
+        dmData->ExecuteQuery(index);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == LogoImage && event->type() == QEvent::MouseButtonRelease) {
+        OpenVarneticHomePage();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::BringToFront() {

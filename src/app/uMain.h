@@ -1,24 +1,128 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 
+class QAction;
+class QLabel;
 class QMdiArea;
+class QMenu;
+class QSystemTrayIcon;
+class QToolBar;
+class QToolButton;
 
 // The program's main window: a frame of child windows (browsers, incident
-// editors, incidents lists). Created hidden at start-up, shown only after a
-// successful login; closing it ends the program.
+// editors, incidents lists) with every command in its menus, toolbar,
+// saved-queries drop-down and tray menu. Created hidden at start-up, shown
+// only after a successful login; closing it ends the program.
+//
+// The main window does not know the windows it opens: each command calls the
+// matching entry of `commands`, which start-up fills once the window exists.
+// An empty entry makes its command do nothing.
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
+    struct Commands {
+        std::function<bool()> trayIconChecked;   // the options dialog's tray box
+        std::function<void()> activateOptions;   // its activation step
+        std::function<void()> showOptions;       // shows it modally
+        std::function<void()> browseIncidents;   // a new tree browser child
+        std::function<void()> newQuery;          // the query builder, modal
+        std::function<void()> savedQueries;      // the saved-queries dialog, modal
+        std::function<void()> showReport;        // the report window for dmData->ReportKind
+        std::function<void()> aboutBox;          // the about box, modal
+        std::function<void()> helpContents;      // the help's table of contents
+        std::function<void(const QUrl&)> openUrl; // the desktop's browser
+    };
+
     explicit TMainForm(QWidget* parent = nullptr);
 
-    QMdiArea* mdiArea() const { return mdiArea_; }
+    Commands commands;
 
+    QMdiArea* mdiArea() const { return mdiArea_; }
+    QSystemTrayIcon* trayIcon() const { return CoolTrayIcon; }
+    bool minimizeToTray() const { return minimizeToTray_; }
+    bool trayEventsEnabled() const { return trayEnabled_; }
+    bool taskbarButtonHidden() const { return taskbarButtonHidden_; }
+
+    void LoadMessages();
+    void FormActivate();
+    void SaveWindowState();
+    void ShowProgramOptions();
+    void ShowBrowseIncidentsDlg();
+    void ViewAllIncidents();
+    void GenerateNewQuery();
+    void ViewSavedQueries();
+    void ShowReport(const QString& kind);
+    void ShowAboutBox();
+    void OpenVarneticHomePage();
+    void ShowHelpContent();
+    void ShowApplicationFromTrayIcon();
+    void ReLoadQueries();
+    void PopuupQueriesClick(QAction* entry);
     // Another copy of the program asked this one to come forward.
     void BringToFront();
 
+    static const char* HomePage;
+
+protected:
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void createMenus();
+    void createToolBar();
+    void createTray();
+    void ApplyTrayOption();
+    void fillWindowsMenu();
+    QAction* addEntry(QMenu* menu, const char* name, void (TMainForm::*slot)());
+
     QMdiArea* mdiArea_;
+    QMenu* ProgramItem;
+    QAction* ProgramOptionsItem;
+    QAction* MenuProgramSeparator;
+    QAction* ProgramExitItem;
+    QMenu* IncidentsItem;
+    QAction* BrowseIncidentsItem;
+    QAction* AllIncidentsItem;
+    QAction* NewQueryItem;
+    QAction* SavedQueriesItem;
+    QMenu* ReportsItem;
+    QMenu* ProjectReportsItem;
+    QAction* StateReportsItem;
+    QAction* CategoryReportsItem;
+    QAction* PriorityReportsItem;
+    QAction* SeverityReportsItem;
+    QMenu* WindowsItem;
+    QAction* WindowCascadeItem;
+    QAction* WindowTileHItem;
+    QAction* WindowTileVItem;
+    QAction* WindowMinimizeItem;
+    QAction* WindowArrangeItem;
+    QMenu* HelpItem;
+    QAction* HelpOnlineItem;
+    QAction* HelpShowDocumentation;
+    QAction* HelpAboutItem;
+
+    QToolBar* ToolBar;
+    QAction* ToolButtonOptions;
+    QAction* ToolButtonBrowse;
+    QAction* ToolButtonAllIncidents;
+    QAction* ToolButtonBuildQuery;
+    QToolButton* ToolButtonFavorites;
+    QLabel* LogoImage;
+    QMenu* popupQueries;
+
+    QSystemTrayIcon* CoolTrayIcon;
+    QMenu* popupCoolTray;
+    QAction* popupTrayShowProgram;
+    QAction* popupTrayOptions;
+    QAction* popupTrayExit;
+    bool trayEnabled_ = false;
+    bool minimizeToTray_ = false;
+    bool taskbarButtonHidden_ = false;
 };
 
 extern TMainForm* MainForm;

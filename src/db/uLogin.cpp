@@ -1,0 +1,287 @@
+#include "uLogin.h"
+
+#include "uMessageBox.h"
+#include "uMessagesManager.h"
+#include "uSettingsStore.h"
+#include "udmData.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TFLogin* FLogin = nullptr;
+
+namespace {
+QLabel* makeLabel(QWidget* parent, const char* name) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+} // namespace
+
+TFLogin::TFLogin(Hooks hooks, QWidget* parent) : QDialog(parent), hooks_(std::move(hooks)) {
+    setObjectName(QStringLiteral("FLogin"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    // The box that has the focus stands out in light yellow.
+    setStyleSheet(QStringLiteral("QComboBox:focus, QLineEdit:focus { background: rgb(255, 255, "
+                                 "225); } QComboBox, QLineEdit { background: white; }"));
+
+    auto* banner = new QLabel(this);
+    banner->setObjectName(QStringLiteral("imgBanner"));
+    banner->setPixmap(QPixmap(QStringLiteral(":/splash.png"))
+                          .scaled(380, 90, Qt::KeepAspectRatioByExpanding,
+                                  Qt::SmoothTransformation)
+                          .copy(0, 0, 380, 90));
+
+    lbDataBase = makeLabel(this, "lbDataBase");
+    lbDatabaseAlias = makeLabel(this, "lbDatabaseAlias");
+    QFont bold = lbDatabaseAlias->font();
+    bold.setBold(true);
+    lbDatabaseAlias->setFont(bold);
+    lbProject = makeLabel(this, "lbProject");
+    comboProjects = new QComboBox(this);
+    comboProjects->setObjectName(QStringLiteral("comboProjects"));
+    lbName = makeLabel(this, "lbName");
+    editName = new QLineEdit(this);
+    editName->setObjectName(QStringLiteral("editName"));
+    editName->setMaxLength(50);
+    lbPassword = makeLabel(this, "lbPassword");
+    editRassword = new QLineEdit(this);
+    editRassword->setObjectName(QStringLiteral("editRassword"));
+    editRassword->setEchoMode(QLineEdit::Password);
+    editRassword->setMaxLength(50);
+    lbChangeDatabase = makeLabel(this, "lbChangeDatabase");
+    lbChangeDatabase->setCursor(Qt::PointingHandCursor);
+    lbChangeDatabase->setTextFormat(Qt::RichText);
+    connect(lbChangeDatabase, &QLabel::linkActivated, this, [this] { ChangeDataBase(); });
+    BtnOK = new QPushButton(this);
+    BtnOK->setObjectName(QStringLiteral("BtnOK"));
+    BtnOK->setDefault(true);
+    BtnOK->setAutoDefault(true);
+    BtnCancel = new QPushButton(this);
+    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+    BtnCancel->setAutoDefault(false);
+
+    auto* form = new QFormLayout;
+    form->addRow(lbDataBase, lbDatabaseAlias);
+    form->addRow(lbProject, comboProjects);
+    form->addRow(lbName, editName);
+    form->addRow(lbPassword, editRassword);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(lbChangeDatabase);
+    buttons->addStretch();
+    buttons->addWidget(BtnOK);
+    buttons->addWidget(BtnCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(banner);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+
+    connect(comboProjects, &QComboBox::currentIndexChanged, this, [this] { ChangeProject(); });
+    connect(BtnOK, &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    FormCreate();
+}
+
+void TFLogin::LoadMessages() {
+    const auto& m = MessagesManager->Login;
+    setWindowTitle(m.Caption);
+    lbDataBase->setText(m.Database);
+    lbProject->setText(m.Project);
+    lbName->setText(m.Name);
+    lbPassword->setText(m.Password);
+    lbChangeDatabase->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(m.ChangeDatabase.toHtmlEscaped()));
+    lbChangeDatabase->setToolTip(m.ChangeDatabaseHint);
+    BtnOK->setText(m.OK);
+    BtnOK->setToolTip(m.OKHint);
+    BtnCancel->setText(m.Cancel);
+    BtnCancel->setToolTip(m.CancelHint);
+}
+
+bool TFLogin::connectLoop() {
+    for (;;) {
+        const ConnectionFields fields =
+            hooks_.connectionFields ? hooks_.connectionFields() : ConnectionFields{};
+        try {
+            dmData->OpenConnection(fields.server, fields.database, fields.user, fields.password);
+            return true;
+        } catch (const std::exception&) {
+            // The reason is not shown here: the connection settings open, and
+            // their own test tells the user what is wrong.
+        }
+        if (!hooks_.showConnectionSettings || !hooks_.showConnectionSettings())
+            return false;
+    }
+}
+
+void TFLogin::FormCreate() {
+    LoadMessages();
+    if (!connectLoop())
+        return;
+
+    const QString alias = hooks_.connectionFields ? hooks_.connectionFields().alias : QString();
+    lbDatabaseAlias->setText(alias.isEmpty() ? QStringLiteral("Alias") : alias);
+
+    {
+        const QSignalBlocker block(comboProjects);
+        comboProjects->clear();
+        dmData->LoadActiveProjects();
+        for (const TProject& project : dmData->ProjectsList)
+            comboProjects->addItem(project.Name);
+    }
+    const int savedProject = SettingsStore()
+                                 .ReadInteger(QStringLiteral("Project"))
+                                 .value_or(SettingsDefaults::Project);
+    if (comboProjects->count() == 0) {
+        TMessageBox::error(this, MessagesManager->Login.NoProject);
+        return;
+    }
+    int selected = 0;
+    for (int i = 0; i < dmData->ProjectsList.size(); ++i)
+        if (dmData->ProjectsList[i].Id == savedProject) {
+            selected = i;
+            break;
+        }
+    {
+        const QSignalBlocker block(comboProjects);
+        comboProjects->setCurrentIndex(selected);
+    }
+    ChangeProject();
+    restoreMainWindowGeometry();
+}
+
+void TFLogin::ChangeProject() {
+    const int index = comboProjects->currentIndex();
+    if (index < 0 || index >= dmData->ProjectsList.size())
+        return;
+    const TProject& project = dmData->ProjectsList[index];
+    comboProjects->setToolTip(project.Description);
+    SelectedProjectId = project.Id;
+}
+
+void TFLogin::restoreMainWindowGeometry() {
+    QWidget* window = hooks_.mainWindow;
+    if (!window)
+        return;
+    const SettingsStore store;
+    // Each value is applied as soon as it is read; the first one missing
+    // ends the sequence and the rest keep the window's own values.
+    const auto top = store.ReadInteger(QStringLiteral("WindowsTop"));
+    if (!top)
+        return;
+    window->move(window->x(), *top);
+    const auto left = store.ReadInteger(QStringLiteral("WindowLeft"));
+    if (!left)
+        return;
+    window->move(*left, window->y());
+    const auto width = store.ReadInteger(QStringLiteral("WindowWidth"));
+    if (!width)
+        return;
+    window->resize(*width, window->height());
+    const auto height = store.ReadInteger(QStringLiteral("WindowHeight"));
+    if (!height)
+        return;
+    window->resize(window->width(), *height);
+    const auto maximized = store.ReadBool(QStringLiteral("WindowMaximized"));
+    if (!maximized)
+        return;
+    window->setWindowState(*maximized ? (window->windowState() | Qt::WindowMaximized)
+                                      : (window->windowState() & ~Qt::WindowMaximized));
+}
+
+void TFLogin::markFailedAttempt() {
+    editName->clear();
+    editRassword->clear();
+    for (QLabel* label : {lbName, lbPassword}) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, Qt::red);
+        label->setPalette(palette);
+    }
+    editName->setFocus();
+}
+
+void TFLogin::OnOK() {
+    const int index = comboProjects->currentIndex();
+    if (index < 0 || index >= dmData->ProjectsList.size()) {
+        TMessageBox::error(this, MessagesManager->Login.SelectProject);
+        return;
+    }
+    const TProject project = dmData->ProjectsList[index];
+    const auto level = dmData->VerifyUser(project.Id, editName->text(), editRassword->text());
+    if (!level) {
+        markFailedAttempt();
+        return;
+    }
+
+    if (hooks_.mainWindow)
+        hooks_.mainWindow->setWindowTitle(QStringLiteral("Varnetic Quillory - ") + project.Name);
+    dmData->UserName = editName->text();
+    dmData->SecurityLevel = *level;
+    if (hooks_.preparePagesForLevel)
+        hooks_.preparePagesForLevel(*level);
+    SettingsStore(SettingsStore::OpenMode::Create)
+        .WriteInteger(QStringLiteral("Project"), project.Id);
+
+    dmData->LoadUsers(project.Id);
+    dmData->LoadAllProjects(SelectedProjectId);
+    if (hooks_.reloadAdminLists)
+        hooks_.reloadAdminLists();
+    dmData->UpdateQueriesList();
+    if (hooks_.queriesChanged)
+        hooks_.queriesChanged();
+    loadLookupLists();
+    accept();
+}
+
+void TFLogin::loadLookupLists() {
+    const QString language = readStringOr(SettingsStore(), QStringLiteral("Language"),
+                                          QString::fromLatin1(SettingsDefaults::Language));
+    // Errors are swallowed inside: the login succeeds with what was loaded.
+    dmData->LoadLookupLists(language == QLatin1String("Romana"));
+}
+
+void TFLogin::ChangeDataBase() {
+    if (!hooks_.showConnectionSettings || !hooks_.showConnectionSettings())
+        return;
+    FormCreate();
+}
+
+void TFLogin::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormActivate();
+    if (dmData->dbServer.connected())
+        editName->setFocus();
+}
+
+void TFLogin::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TFLogin::FormActivate() {
+    // Without a connection there is nothing to log into: the dialog closes
+    // with Cancel as soon as it becomes active, which ends the program.
+    if (isVisible() && !dmData->dbServer.connected())
+        QTimer::singleShot(0, this, &QDialog::reject);
+}
+
+void TFLogin::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        reject();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        OnOK();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The login: connects the program to the database (looping through the
+// connection settings while that fails), lists the active projects, checks
+// the user's name and password against the chosen project's accounts and, on
+// success, fills the login state of the data module. Created once at
+// start-up; its creation already connects.
+//
+// It reaches the options dialog and the main window only through `Hooks`, so
+// that start-up wires them and tests can stand in for them.
+class TFLogin : public QDialog {
+    Q_OBJECT
+public:
+    struct ConnectionFields {
+        QString server, database, alias, user, password;
+    };
+    struct Hooks {
+        std::function<ConnectionFields()> connectionFields;
+        // Shows the options dialog reduced to its connection page; true on OK
+        // (which it gives only after its own connection test succeeded).
+        std::function<bool()> showConnectionSettings;
+        // Rebuilds the options dialog's page tree for a security level.
+        std::function<void(int)> preparePagesForLevel;
+        // Refills the options dialog's project and account lists.
+        std::function<void()> reloadAdminLists;
+        // The saved-queries list changed.
+        std::function<void()> queriesChanged;
+        // Receives the caption and the stored geometry.
+        QWidget* mainWindow = nullptr;
+    };
+
+    explicit TFLogin(Hooks hooks, QWidget* parent = nullptr);
+
+    int SelectedProjectId = 0;
+
+    void LoadMessages();
+    void FormCreate();
+    void ChangeProject();
+    void OnOK();
+    void ChangeDataBase();
+    void FormActivate();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    bool connectLoop();
+    void restoreMainWindowGeometry();
+    void loadLookupLists();
+    void markFailedAttempt();
+
+    Hooks hooks_;
+    QLabel* lbDataBase;
+    QLabel* lbDatabaseAlias;
+    QLabel* lbProject;
+    QComboBox* comboProjects;
+    QLabel* lbName;
+    QLineEdit* editName;
+    QLabel* lbPassword;
+    QLineEdit* editRassword;
+    QLabel* lbChangeDatabase;
+    QPushButton* BtnOK;
+    QPushButton* BtnCancel;
+};
+
+extern TFLogin* FLogin;
