@@ -36,8 +36,7 @@ TFLogin::TFLogin(Hooks hooks, QWidget* parent) : QDialog(parent), hooks_(std::mo
     auto* banner = new QLabel(this);
     banner->setObjectName(QStringLiteral("imgBanner"));
     banner->setPixmap(QPixmap(QStringLiteral(":/splash.png"))
-                          .scaled(380, 90, Qt::KeepAspectRatioByExpanding,
-                                  Qt::SmoothTransformation)
+                          .scaled(380, 90, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
                           .copy(0, 0, 380, 90));
 
     lbDataBase = makeLabel(this, "lbDataBase");
@@ -98,7 +97,8 @@ void TFLogin::LoadMessages() {
     lbProject->setText(m.Project);
     lbName->setText(m.Name);
     lbPassword->setText(m.Password);
-    lbChangeDatabase->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(m.ChangeDatabase.toHtmlEscaped()));
+    lbChangeDatabase->setText(
+        QStringLiteral("<a href=\"#\">%1</a>").arg(m.ChangeDatabase.toHtmlEscaped()));
     lbChangeDatabase->setToolTip(m.ChangeDatabaseHint);
     BtnOK->setText(m.OK);
     BtnOK->setToolTip(m.OKHint);
@@ -137,9 +137,8 @@ void TFLogin::FormCreate() {
         for (const TProject& project : dmData->ProjectsList)
             comboProjects->addItem(project.Name);
     }
-    const int savedProject = SettingsStore()
-                                 .ReadInteger(QStringLiteral("Project"))
-                                 .value_or(SettingsDefaults::Project);
+    const int savedProject =
+        SettingsStore().ReadInteger(QStringLiteral("Project")).value_or(SettingsDefaults::Project);
     if (comboProjects->count() == 0) {
         TMessageBox::error(this, MessagesManager->Login.NoProject);
         return;

@@ -1,0 +1,172 @@
+#include "uFbEnvironment.h"
+#include "uMain.h"
+#include "uMessagesManager.h"
+#include "uSettingsStore.h"
+#include "udmData.h"
+
+#include <QMdiArea>
+#include <QMenu>
+#include <QSettings>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QtTest>
+
+// The main window's commands and states, without a database: the login
+// state is set by hand as a login would leave it.
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void optionsCommandByLevel_data();
+    void optionsCommandByLevel();
+    void trayStateAppliedAfterOptionsCancel();
+    void closeStoresGeometry();
+    void allIncidentsStatement();
+    void savedQueriesDropDown();
+    void languageChangeShowsAtOnce();
+
+private:
+    QAction* action(const char* name) { return form_->findChild<QAction*>(name); }
+    TMessagesManager catalogue_;
+    QTemporaryDir settingsDir_;
+    std::unique_ptr<TdmData> data_;
+    std::unique_ptr<TMainForm> form_;
+    bool trayChecked_ = false;
+};
+
+void TestMainWindow::initTestCase() {
+    prepareFirebirdEnvironment();
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir_.path());
+    MessagesManager = &catalogue_;
+    catalogue_.LoadLanguage(QString());
+}
+
+void TestMainWindow::init() {
+    data_ = std::make_unique<TdmData>();
+    dmData = data_.get();
+    dmData->ProjectsList = {{3, QStringLiteral("Alpha"), QString(), 1, QString()},
+                            {7, QStringLiteral("Beta"), QString(), 1, QString()}};
+    dmData->ProjectIndex = 1;
+    form_ = std::make_unique<TMainForm>();
+    trayChecked_ = false;
+    form_->commands.trayIconChecked = [this] { return trayChecked_; };
+}
+
+void TestMainWindow::cleanup() {
+    form_.reset();
+    dmData = nullptr;
+    data_.reset();
+}
+
+void TestMainWindow::optionsCommandByLevel_data() {
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("optionsShown");
+    QTest::newRow("administrator") << 0 << true;
+    QTest::newRow("operator") << 1 << false;
+    QTest::newRow("guest") << 2 << false;
+}
+
+void TestMainWindow::optionsCommandByLevel() {
+    QFETCH(int, level);
+    QFETCH(bool, optionsShown);
+    dmData->SecurityLevel = level;
+    int activations = 0;
+    form_->commands.activateOptions = [&activations] { ++activations; };
+    form_->FormActivate();
+    QCOMPARE(action("ProgramOptionsItem")->isVisible(), optionsShown);
+    QCOMPARE(action("MenuProgramSeparator")->isVisible(), optionsShown);
+    QCOMPARE(action("ToolButtonOptions")->isVisible(), optionsShown);
+    QVERIFY(action("ProgramExitItem")->isVisible());
+    QVERIFY(action("popupTrayOptions")->isVisible());
+    QCOMPARE(activations, 1);
+}
+
+void TestMainWindow::trayStateAppliedAfterOptionsCancel() {
+    form_->show();
+    form_->FormActivate();
+    QVERIFY(!form_->trayIcon()->isVisible());
+    // The dialog is left with Cancel, but its tray box was ticked.
+    form_->commands.showOptions = [this] { trayChecked_ = true; };
+    form_->ShowProgramOptions();
+    QVERIFY(form_->trayIcon()->isVisible());
+    QVERIFY(form_->minimizeToTray());
+    QVERIFY(form_->taskbarButtonHidden());
+
+    form_->showMinimized();
+    QTRY_VERIFY(!form_->isVisible());
+    form_->ShowApplicationFromTrayIcon();
+    QTRY_VERIFY(form_->isVisible());
+    QVERIFY(!form_->isMinimized());
+
+    form_->commands.showOptions = [this] { trayChecked_ = false; };
+    form_->ShowProgramOptions();
+    QVERIFY(!form_->trayIcon()->isVisible());
+    QVERIFY(!form_->minimizeToTray());
+}
+
+void TestMainWindow::closeStoresGeometry() {
+    form_->show();
+    form_->setGeometry(40, 50, 640, 480);
+    form_->close();
+    const SettingsStore store;
+    QCOMPARE(store.ReadBool(QStringLiteral("WindowMaximized")), std::optional<bool>(false));
+    QCOMPARE(store.ReadInteger(QStringLiteral("WindowWidth")), std::optional<int>(640));
+    QCOMPARE(store.ReadInteger(QStringLiteral("WindowHeight")), std::optional<int>(480));
+    QVERIFY(store.ReadInteger(QStringLiteral("WindowsTop")));
+    QVERIFY(store.ReadInteger(QStringLiteral("WindowLeft")));
+    QVERIFY(!form_->trayIcon()->isVisible());
+}
+
+void TestMainWindow::allIncidentsStatement() {
+    int opened = 0;
+    dmData->OpenIncidentsList = [&opened] { ++opened; };
+    action("AllIncidentsItem")->trigger();
+    QCOMPARE(dmData->IncidentsSQL, QStringLiteral("SELECT * FROM INCIDENTS WHERE ID_PROJECT = 7"));
+    QCOMPARE(opened, 1);
+}
+
+void TestMainWindow::savedQueriesDropDown() {
+    auto* popup = form_->findChild<QMenu*>("popupQueries");
+    QVERIFY(popup);
+    form_->ReLoadQueries();
+    QVERIFY(popup->actions().isEmpty());
+
+    dmData->QueriesList = {{1, QStringLiteral("Open bugs"), QStringLiteral(" AND ID_STATUS = 1")},
+                           {2, QStringLiteral("Mine"), QStringLiteral(" AND TO_USER = 4")}};
+    form_->ReLoadQueries();
+    dmData->QueriesList.append(
+        {3, QStringLiteral("Just saved"), QStringLiteral(" OR ID_STATUS = 2")});
+    form_->ReLoadQueries(); // rebuilt at every drop-down: no duplicates, the new one last
+    QStringList names;
+    for (QAction* a : popup->actions())
+        names << a->text();
+    QCOMPARE(names, (QStringList{"Open bugs", "Mine", "Just saved"}));
+
+    int opened = 0;
+    dmData->OpenIncidentsList = [&opened] { ++opened; };
+    form_->PopuupQueriesClick(popup->actions().at(2));
+    QCOMPARE(opened, 1);
+    QCOMPARE(dmData->IncidentsSQL,
+             QStringLiteral(
+                 "SELECT * FROM INCIDENTS WHERE ID_PROJECT = 7 AND (1 = 1 OR ID_STATUS = 2)"));
+}
+
+void TestMainWindow::languageChangeShowsAtOnce() {
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("Test.lang")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[MainForm]\nMenuProgram=&Programul\n");
+    file.close();
+    form_->commands.showOptions = [&] { catalogue_.LoadLanguage(file.fileName()); };
+    form_->ShowProgramOptions();
+    auto* program = form_->findChild<QMenu*>("ProgramItem");
+    QCOMPARE(program->title(), QStringLiteral("&Programul"));
+    QCOMPARE(action("ProgramExitItem")->text(), QStringLiteral("E&xit program"));
+    catalogue_.LoadLanguage(QString());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
