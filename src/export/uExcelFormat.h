@@ -1,0 +1,38 @@
+#pragma once
+
+#include "uExportFormat.h"
+#include "uNativeExcel.h"
+
+// How a cell text goes into the worksheet: a text that reads wholly as a
+// decimal number is a NUMBER; one that reads as an integer (also "$1F",
+// "x1F", "0x1F") an INTEGER with the value's low 16 bits; anything else a LABEL.
+struct TqeCellValue {
+    enum Kind { Number, Integer, Label } kind = Label;
+    double number = 0;
+    int integer = 0;
+};
+TqeCellValue ClassifyCellText(QStringView text);
+
+// The spreadsheet part of an export: drives a TqeNativeExcel through the
+// record sequence of one worksheet. Saves under the writer's own ".XLS" name.
+class TqeExcelWriter : public TqeFormatWriter {
+public:
+    explicit TqeExcelWriter(const TqeFormatSettings& settings);
+
+    void Prologue() override;
+    void HeaderBlock(const QStringList& lines) override;
+    void CaptionRow(const TqeValues& values) override;
+    void DataRow(const TqeValues& values, int current) override;
+    void FooterBlock(const QString& rule, const QStringList& lines,
+                     const QString& dateLine) override;
+    QByteArray Document() override;
+    void Save(const QString& fileName) override;
+
+private:
+    void cells(const TqeValues& values, int font);
+    void cell(const QVariant& value);
+
+    TqeFormatSettings settings_;
+    const TqeExcelOptions& options_;
+    TqeNativeExcel excel_;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "uExportTypes.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <memory>
+
+// One output format's part of an export. The engine calls the steps in this
+// order: Prologue, HeaderBlock, StyleSheet, CaptionRow (+ AfterCaptionRow),
+// DataRow for each row written, EndTable, FooterBlock, then takes Document.
+// A writer holds the whole document in memory until Document() hands it over.
+class TqeFormatWriter {
+public:
+    virtual ~TqeFormatWriter() = default;
+
+    virtual void Prologue() {}
+    virtual void HeaderBlock(const QStringList& lines) { (void)lines; }
+    virtual void StyleSheet() {}
+    // The caption row and a data row; `current` is the row's index over all
+    // rows of the list (alternating formats colour odd rows).
+    virtual void CaptionRow(const TqeValues& values) = 0;
+    virtual void AfterCaptionRow(const QString& rule) { (void)rule; }
+    virtual void DataRow(const TqeValues& values, int current) = 0;
+    virtual void EndTable() {}
+    // The footer rule (may be empty), the free footer lines and the date line
+    // (empty when the date is not shown).
+    virtual void FooterBlock(const QString& rule, const QStringList& lines,
+                             const QString& dateLine) {
+        (void)rule, (void)lines, (void)dateLine;
+    }
+    // The rule drawn above or below the table in this format; empty when the
+    // format has none.
+    virtual QString RuleLine() const { return QString(); }
+    virtual QByteArray Document() = 0;
+    // Writes the finished document to a file in one piece; throws QuilloryError.
+    virtual void Save(const QString& fileName);
+};
+
+// The settings a writer needs from the engine for one export.
+struct TqeFormatSettings {
+    int ColumnCount = 0;
+    std::vector<int> ColumnWidths; // text format: characters per column
+    std::vector<int> Alignments;   // per column: 0 none, 1 left, 2 right, 3 centre
+    bool UseAlignments = false;
+    int PixelsPerInch = 96;
+    const TqeHTMLOptions* HTML = nullptr;
+    const TqeRTFOptions* RTF = nullptr;
+    const TqeExcelOptions* Excel = nullptr;
+};
+
+// The writer of a format, or null for a format the program does not write
+// (xtTAB, xtDIF, xtSYLK, xtClipboard).
+std::unique_ptr<TqeFormatWriter> CreateFormatWriter(TqeExportType type,
+                                                    const TqeFormatSettings& settings);

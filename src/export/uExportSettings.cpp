@@ -1,0 +1,181 @@
+#include "uExportSettings.h"
+
+#include "uCustomExport.h"
+#include "uMessagesManager.h"
+#include "uProgressForm.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const TqeExportType kListFormats[] = {xtCSV, xtExcel, xtHTML, xtRTF, xtTXT, xtWord};
+
+const char* const kFilters[] = {"CSV File (*.csv)", "Excel File (*.xls)", "HTML File (*.html)",
+                                "RTF File (*.rtf)", "TXT File (*.txt)",   "Word File (*.doc)"};
+
+bool nativeSaveFileDialog(QWidget* parent, QString& fileName, int& filterIndex) {
+    QStringList filters;
+    for (const char* f : kFilters)
+        filters << QLatin1String(f);
+    QString selected = filters.value(filterIndex - 1, filters.first());
+    const QString chosen =
+        QFileDialog::getSaveFileName(parent, QString(), fileName, filters.join(QLatin1String(";;")),
+                                     &selected, QFileDialog::DontConfirmOverwrite);
+    if (chosen.isEmpty())
+        return false;
+    fileName = chosen;
+    filterIndex = int(filters.indexOf(selected)) + 1;
+    return true;
+}
+
+TFExportData::SaveFileDialogFn& saveFileDialog() {
+    static TFExportData::SaveFileDialogFn dialog = nativeSaveFileDialog;
+    return dialog;
+}
+
+} // namespace
+
+bool FormatFromListIndex(int index, TqeExportType& type) {
+    if (index < 0 || index > 5)
+        return false;
+    type = kListFormats[index];
+    return true;
+}
+
+bool FormatFromFilterIndex(int index, TqeExportType& type) {
+    return FormatFromListIndex(index - 1, type);
+}
+
+void TFExportData::setSaveFileDialog(SaveFileDialogFn dialog) {
+    saveFileDialog() = dialog ? std::move(dialog) : SaveFileDialogFn(nativeSaveFileDialog);
+}
+
+TFExportData::TFExportData(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+    setObjectName(QStringLiteral("FExportData"));
+    GroupBox = new QGroupBox(this);
+    GroupBox->setObjectName(QStringLiteral("GroupBox"));
+    checkPreview = new QRadioButton(GroupBox);
+    checkPreview->setObjectName(QStringLiteral("checkPreview"));
+    checkPreview->setChecked(true);
+    comboFormats = new QComboBox(GroupBox);
+    comboFormats->setObjectName(QStringLiteral("comboFormats"));
+    comboFormats->setEditable(false);
+    // Fixed and untranslated: the position decides the format.
+    comboFormats->addItems({QStringLiteral("CSV"), QStringLiteral("Excel"), QStringLiteral("HTML"),
+                            QStringLiteral("RTF"), QStringLiteral("TXT"), QStringLiteral("Word")});
+    comboFormats->setCurrentIndex(2);
+    checkSaveToFile = new QRadioButton(GroupBox);
+    checkSaveToFile->setObjectName(QStringLiteral("checkSaveToFile"));
+    editDestinationFile = new QLineEdit(GroupBox);
+    editDestinationFile->setObjectName(QStringLiteral("editDestinationFile"));
+    butBrowse = new QToolButton(GroupBox);
+    butBrowse->setObjectName(QStringLiteral("butBrowse"));
+    butBrowse->setText(QStringLiteral("..."));
+    butOK = new QPushButton(this);
+    butOK->setObjectName(QStringLiteral("butOK"));
+    butOK->setDefault(true);
+    butCancel = new QPushButton(this);
+    butCancel->setObjectName(QStringLiteral("butCancel"));
+
+    auto* grid = new QGridLayout(GroupBox);
+    grid->addWidget(checkPreview, 0, 0);
+    grid->addWidget(comboFormats, 0, 1, 1, 2);
+    grid->addWidget(checkSaveToFile, 1, 0, 1, 3);
+    grid->addWidget(editDestinationFile, 2, 0, 1, 2);
+    grid->addWidget(butBrowse, 2, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(butOK);
+    buttons->addWidget(butCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(GroupBox);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(comboFormats, &QComboBox::currentIndexChanged, this, &TFExportData::ChangeFormat);
+    connect(editDestinationFile, &QLineEdit::textChanged, this, &TFExportData::ChangeFileSelection);
+    connect(butBrowse, &QToolButton::clicked, this, &TFExportData::BrowseFile);
+    connect(butOK, &QPushButton::clicked, this, &TFExportData::OnOK);
+    connect(butCancel, &QPushButton::clicked, this, &TFExportData::OnCancel);
+    LoadMessages();
+}
+
+void TFExportData::LoadMessages() {
+    if (!MessagesManager)
+        return;
+    const auto& texts = MessagesManager->ExportData;
+    setWindowTitle(texts.Caption);
+    GroupBox->setTitle(texts.PanelCaption);
+    checkPreview->setText(texts.checkPreview);
+    checkSaveToFile->setText(texts.checkSelectFile);
+    butOK->setText(texts.OK);
+    butCancel->setText(texts.Cancel);
+}
+
+void TFExportData::showEvent(QShowEvent* event) {
+    LoadMessages();
+    QDialog::showEvent(event);
+}
+
+void TFExportData::ChangeFormat() {
+    checkPreview->setChecked(true);
+}
+
+void TFExportData::ChangeFileSelection() {
+    checkSaveToFile->setChecked(true);
+}
+
+void TFExportData::BrowseFile() {
+    QString fileName = editDestinationFile->text();
+    int filterIndex = FilterIndex;
+    if (!saveFileDialog()(this, fileName, filterIndex))
+        return;
+    FilterIndex = filterIndex;
+    // Set even when unchanged, so that confirming the dialog always selects
+    // the save-to-file action.
+    if (editDestinationFile->text() == fileName)
+        ChangeFileSelection();
+    editDestinationFile->setText(fileName);
+}
+
+void TFExportData::OnOK() {
+    ClosedBy = QStringLiteral("OK");
+    close();
+}
+
+void TFExportData::OnCancel() {
+    ClosedBy = QStringLiteral("Cancel");
+    close();
+}
+
+void DoExportData(QWidget* listWindow, TqeCustomExport& engine) {
+    if (!engine.progress())
+        engine.setProgress(std::make_unique<Tfrm_ProgressForm>());
+    TFExportData dialog(listWindow);
+    dialog.exec();
+    if (dialog.ClosedBy != QLatin1String("OK"))
+        return;
+    TqeExportType type = engine.ExportType;
+    if (dialog.checkPreview->isChecked()) {
+        engine.ExportStyle = xsView;
+        if (FormatFromListIndex(dialog.comboFormats->currentIndex(), type))
+            engine.ExportType = type;
+    } else if (dialog.checkSaveToFile->isChecked()) {
+        engine.ExportStyle = xsFile;
+        if (FormatFromFilterIndex(dialog.FilterIndex, type))
+            engine.ExportType = type;
+        engine.FileName = dialog.editDestinationFile->text();
+    }
+    engine.Execute();
+}

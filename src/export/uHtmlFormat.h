@@ -1,0 +1,33 @@
+#pragma once
+
+#include "uExportFormat.h"
+#include "uExportOutput.h"
+
+// HTML page with one table. Cell texts are escaped, so no cell can add markup
+// to the page; link-like texts become links.
+class TqeHtmlWriter : public TqeFormatWriter {
+public:
+    explicit TqeHtmlWriter(const TqeHTMLOptions& options) : options_(options) {}
+
+    void Prologue() override;
+    void HeaderBlock(const QStringList& lines) override;
+    void CaptionRow(const TqeValues& values) override;
+    void DataRow(const TqeValues& values, int current) override;
+    void EndTable() override;
+    void FooterBlock(const QString& rule, const QStringList& lines,
+                     const QString& dateLine) override;
+    QString RuleLine() const override { return QStringLiteral("  <HR>"); }
+    QByteArray Document() override;
+
+    // Whether a text holds, case-sensitively, one of the link prefixes.
+    static bool IsLinkText(QStringView text);
+
+private:
+    void line(QLatin1String text);
+    void textLine(const QString& text);
+    void cell(const QString& text);
+    void tableStart();
+
+    const TqeHTMLOptions& options_;
+    TqeOutput out_;
+};

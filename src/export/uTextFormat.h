@@ -1,0 +1,43 @@
+#pragma once
+
+#include "uExportFormat.h"
+#include "uExportOutput.h"
+
+// Fixed-width text: each column padded to its width, columns joined by one
+// blank, rules of hyphens above and below the data. Texts are never cut.
+class TqeTextWriter : public TqeFormatWriter {
+public:
+    explicit TqeTextWriter(std::vector<int> widths) : widths_(std::move(widths)) {}
+
+    void HeaderBlock(const QStringList& lines) override;
+    void CaptionRow(const TqeValues& values) override { row(values); }
+    void AfterCaptionRow(const QString& rule) override;
+    void DataRow(const TqeValues& values, int) override { row(values); }
+    void FooterBlock(const QString& rule, const QStringList& lines,
+                     const QString& dateLine) override;
+    QString RuleLine() const override;
+    QByteArray Document() override { return out_.take(); }
+
+private:
+    void row(const TqeValues& values);
+    void textLine(const QString& text);
+
+    std::vector<int> widths_;
+    TqeOutput out_;
+};
+
+// Comma-separated values: a field is quoted when it holds a double quote, a
+// comma, a blank or a line break, so CSV readers get back every text exactly.
+class TqeCsvWriter : public TqeFormatWriter {
+public:
+    void CaptionRow(const TqeValues& values) override { row(values); }
+    void DataRow(const TqeValues& values, int) override { row(values); }
+    QByteArray Document() override { return out_.take(); }
+
+    static bool NeedsQuotes(QStringView text);
+
+private:
+    void row(const TqeValues& values);
+
+    TqeOutput out_;
+};
