@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Creates a new Quillory database from db/create.sql (and db/demo.sql with
+# --demo).
+#
+#   scripts/create-db.sh TARGET [--demo] [--user NAME] [--password TEXT]
+#
+# TARGET is a local path, created by the embedded engine (no server needed;
+# user and password default to SYSDBA / tessaract and are not checked), or
+# host:path / host/port:path, created by that Firebird server with the given
+# credentials. The target must not exist yet.
+#
+# For a local path the embedded engine runs from the same per-user private
+# root and lock folder as the program (under ${XDG_CACHE_HOME:-~/.cache}/quillory),
+# so neither root nor membership of the firebird group is needed. FIREBIRD
+# and FIREBIRD_LOCK already set in the environment are kept.
+set -euo pipefail
+
+usage() {
+  echo "usage: $0 TARGET [--demo] [--user NAME] [--password TEXT]" >&2
+  exit 2
+}
+
+here="$(cd "$(dirname "$0")" && pwd)"
+sql_dir="$here/../db"
+target=""
+demo=0
+user="SYSDBA"
+password="tessaract"
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --demo) demo=1 ;;
+    --user) [ $# -ge 2 ] || usage; user="$2"; shift ;;
+    --password) [ $# -ge 2 ] || usage; password="$2"; shift ;;
+    -h|--help) usage ;;
+    -*) echo "unknown option: $1" >&2; usage ;;
+    *) [ -z "$target" ] || usage; target="$1" ;;
+  esac
+  shift
+done
+[ -n "$target" ] || usage
+
+isql=$(command -v isql-fb || command -v isql || true)
+if [ -z "$isql" ]; then
+  echo "isql-fb is not installed (Debian package firebird3.0-utils)" >&2
+  exit 1
+fi
+
+# A target is remote when it has a host part before ':' that is not a
+# one-letter drive and does not start with '/' or '.'.
+remote=0
+case "$target" in
+  /*|./*|../*) remote=0 ;;
+  ?*:*) remote=1 ;;
+esac
+
+if [ $remote -eq 0 ]; then
+  case "$target" in /*) ;; *) target="$PWD/$target" ;; esac
+  if [ -e "$target" ]; then
+    echo "$target already exists; not overwriting it" >&2
+    exit 1
+  fi
+  mkdir -p "$(dirname "$target")"
+  fb_system=/usr/lib/x86_64-linux-gnu/firebird/3.0
+  cache="${XDG_CACHE_HOME:-$HOME/.cache}/quillory"
+  if [ -z "${FIREBIRD:-}" ]; then
+    root="$cache/firebird-root"
+    mkdir -p "$root/intl"
+    conf=$'# Written by Quillory: the private root of its Firebird client.\nServerMode = SuperClassic\nProviders = Remote, Engine12\nDefaultDbCachePages = 2048\n'
+    if [ "$(cat "$root/firebird.conf" 2>/dev/null || true)" != "${conf%$'\n'}" ]; then
+      printf '%s' "$conf" > "$root/firebird.conf.$$" && mv -f "$root/firebird.conf.$$" "$root/firebird.conf"
+    fi
+    # Real copies: the engine refuses a character-set library reached through a link.
+    for f in intl/libfbintl.so intl/fbintl.conf firebird.msg; do
+      if [ ! -f "$root/$f" ] || [ -L "$root/$f" ] || ! cmp -s "$fb_system/$f" "$root/$f"; then
+        cp -L "$fb_system/$f" "$root/$f.$$" && mv -f "$root/$f.$$" "$root/$f"
+      fi
+    done
+    export FIREBIRD="$root"
+  fi
+  if [ -z "${FIREBIRD_LOCK:-}" ]; then
+    mkdir -p "$cache/firebird-lock"
+    export FIREBIRD_LOCK="$cache/firebird-lock"
+  fi
+fi
+
+# Single quotes doubled for the SQL string literals below.
+q() { printf "%s" "$1" | sed "s/'/''/g"; }
+
+run_isql() {
+  # -b: stop at the first error; -q: no banner. Output goes to a log shown on failure.
+  local log
+  log=$(mktemp)
+  if ! "$isql" -b -q -ch ISO8859_1 "$@" >"$log" 2>&1 || grep -q -E '^(Statement failed|SQLSTATE|Dynamic SQL Error)' "$log"; then
+    cat "$log" >&2
+    rm -f "$log"
+    return 1
+  fi
+  rm -f "$log"
+}
+
+created=0
+cleanup() {
+  if [ $created -eq 1 ] && [ $remote -eq 0 ]; then
+    rm -f "$target"
+  fi
+}
+trap 'status=$?; [ $status -eq 0 ] || cleanup' EXIT
+
+printf "SET SQL DIALECT 3;\nCREATE DATABASE '%s' USER '%s' PASSWORD '%s' PAGE_SIZE 8192 DEFAULT CHARACTER SET ISO8859_1;\nQUIT;\n" \
+  "$(q "$target")" "$(q "$user")" "$(q "$password")" | run_isql
+created=1
+run_isql -user "$user" -password "$password" -i "$sql_dir/create.sql" "$target"
+if [ $demo -eq 1 ]; then
+  run_isql -user "$user" -password "$password" -i "$sql_dir/demo.sql" "$target"
+fi
+echo "created $target"
