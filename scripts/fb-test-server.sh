@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# A private Firebird server on loopback for the server-mode tests.
+#
+#   scripts/fb-test-server.sh start DIR   # starts it, writes DIR/env
+#   scripts/fb-test-server.sh stop DIR    # stops it (TERM, then KILL)
+#
+# DIR holds everything of this server: its root folder (firebird.conf on a
+# free port bound to 127.0.0.1, its own security database with a SYSDBA
+# password chosen here), its lock folder, its log and a folder in which
+# tests create their databases. DIR/env holds shell export lines:
+#   QUILLORY_TEST_FB_SERVER    host/port to put before ":" and a path
+#   QUILLORY_TEST_FB_USER      QUILLORY_TEST_FB_PASSWORD
+#   QUILLORY_TEST_FB_DIR       folder where the server may create databases
+set -euo pipefail
+
+server_bin=/usr/sbin/firebird
+fb_system=/usr/lib/x86_64-linux-gnu/firebird/3.0
+
+usage() {
+  echo "usage: $0 start|stop DIR" >&2
+  exit 2
+}
+[ $# -eq 2 ] || usage
+action="$1"
+mkdir -p "$2"
+dir="$(cd "$2" && pwd)"
+
+stop_server() {
+  local pid
+  [ -f "$dir/pid" ] || return 0
+  pid=$(cat "$dir/pid")
+  rm -f "$dir/pid"
+  kill -0 "$pid" 2>/dev/null || return 0
+  kill -TERM "$pid" 2>/dev/null || true
+  for _ in $(seq 1 50); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.2
+  done
+  echo "Firebird test server $pid did not stop on TERM; killing it" >&2
+  kill -KILL "$pid" 2>/dev/null || true
+}
+
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()'
+}
+
+port_open() {
+  (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+case "$action" in
+  stop)
+    stop_server
+    exit 0
+    ;;
+  start) ;;
+  *) usage ;;
+esac
+
+[ -x "$server_bin" ] || { echo "$server_bin is missing (Debian package firebird3.0-server)" >&2; exit 1; }
+stop_server # a server left over from an earlier run of the same DIR
+
+root="$dir/root"
+rm -rf "$root" "$dir/lock"
+mkdir -p "$root/intl" "$dir/lock" "$dir/databases"
+chmod 777 "$dir/databases" # the server process may run as another user
+for f in intl/libfbintl.so intl/fbintl.conf firebird.msg; do
+  cp -L "$fb_system/$f" "$root/$f"
+done
+port=$(free_port)
+password="qt$(od -An -N6 -tx1 /dev/urandom | tr -d ' \n')"
+cat > "$root/firebird.conf" <<CONF
+RemoteServicePort = $port
+RemoteBindAddress = 127.0.0.1
+ServerMode = Super
+SecurityDatabase = $root/security3.fdb
+AuthServer = Srp
+UserManager = Srp
+WireCrypt = Enabled
+CONF
+
+export FIREBIRD="$root" FIREBIRD_LOCK="$dir/lock"
+log="$dir/setup.log"
+{
+  echo "CREATE DATABASE '$root/security3.fdb'; QUIT;" | isql-fb -q -b
+  printf "CREATE USER SYSDBA PASSWORD '%s' USING PLUGIN Srp;\nCOMMIT;\nQUIT;\n" "$password" |
+    isql-fb -q -b -user SYSDBA "$root/security3.fdb"
+} >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
+
+"$server_bin" >"$dir/server.log" 2>&1 &
+pid=$!
+echo "$pid" > "$dir/pid"
+for _ in $(seq 1 100); do
+  if port_open "$port"; then
+    break
+  fi
+  if ! kill -0 "$pid" 2>/dev/null; then
+    echo "the Firebird test server stopped at start:" >&2
+    cat "$dir/server.log" >&2
+    rm -f "$dir/pid"
+    exit 1
+  fi
+  sleep 0.1
+done
+port_open "$port" || { echo "the Firebird test server does not listen on $port" >&2; stop_server; exit 1; }
+
+cat > "$dir/env" <<ENV
+export QUILLORY_TEST_FB_SERVER=localhost/$port
+export QUILLORY_TEST_FB_USER=SYSDBA
+export QUILLORY_TEST_FB_PASSWORD=$password
+export QUILLORY_TEST_FB_DIR=$dir/databases
+ENV
+echo "Firebird test server $pid on 127.0.0.1:$port"
