@@ -1,0 +1,290 @@
+#include "uOptions.h"
+
+#include "uErrors.h"
+#include "uLimitedTextEdit.h"
+#include "uMessageBox.h"
+#include "uMessagesManager.h"
+#include "uOptionsConnection.h"
+#include "uOptionsGeneral.h"
+#include "uOptionsProjects.h"
+#include "uOptionsUsers.h"
+#include "uSettingsStore.h"
+#include "udmData.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+TFOptions* FOptions = nullptr;
+
+namespace {
+constexpr int pageCount = 4;
+
+QString nodeText(int node) {
+    const auto& texts = MessagesManager->Options;
+    switch (node) {
+    case 0:
+        return texts.SQLServer;
+    case 1:
+        return texts.GeneralSettings;
+    case 2:
+        return texts.Projects;
+    default:
+        return texts.Users;
+    }
+}
+
+QIcon nodeIcon(int node) {
+    static const QStyle::StandardPixmap pictures[pageCount] = {
+        QStyle::SP_DriveNetIcon, QStyle::SP_FileDialogDetailedView, QStyle::SP_DirIcon,
+        QStyle::SP_FileDialogInfoView};
+    return QApplication::style()->standardIcon(pictures[node]);
+}
+} // namespace
+
+TFOptions::TFOptions(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FOptions"));
+    setModal(true);
+
+    TreeOptions = new QTreeWidget(this);
+    TreeOptions->setObjectName(QStringLiteral("TreeOptions"));
+    TreeOptions->setHeaderHidden(true);
+    TreeOptions->setRootIsDecorated(false);
+    TreeOptions->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeOptions->setSelectionMode(QAbstractItemView::SingleSelection);
+    TreeOptions->setMouseTracking(true); // hot tracking
+    TreeOptions->setMaximumWidth(200);
+
+    lbPanelCaption = new QLabel(QStringLiteral("Varnetic Quillory"), this);
+    lbPanelCaption->setObjectName(QStringLiteral("lbPanelCaption"));
+    QFont bold = lbPanelCaption->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    lbPanelCaption->setFont(bold);
+
+    pageControl = new QStackedWidget(this);
+    pageControl->setObjectName(QStringLiteral("pageControl"));
+    tabDataBase = new TConnectionPage(pageControl);
+    tabSetariGenerale = new TGeneralPage(pageControl);
+    tabProiecte = new TProjectsPage(pageControl);
+    tabUtilizatori = new TUsersPage(pageControl);
+    pageControl->addWidget(tabDataBase);
+    pageControl->addWidget(tabSetariGenerale);
+    pageControl->addWidget(tabProiecte);
+    pageControl->addWidget(tabUtilizatori);
+
+    butOK = new QPushButton(this);
+    butOK->setObjectName(QStringLiteral("butOK"));
+    butOK->setDefault(true);
+    butCancel = new QPushButton(this);
+    butCancel->setObjectName(QStringLiteral("butCancel"));
+    butCancel->setAutoDefault(false);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(lbPanelCaption);
+    right->addWidget(pageControl, 1);
+    auto* body = new QHBoxLayout;
+    body->addWidget(TreeOptions);
+    body->addLayout(right, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(butOK);
+    buttons->addWidget(butCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(body, 1);
+    layout->addLayout(buttons);
+    resize(640, 480);
+
+    // The multi-line description would take Enter as a new line; in this
+    // dialog Enter always means OK.
+    tabProiecte->editProjectDescription->installEventFilter(this);
+
+    connect(butOK, &QPushButton::clicked, this, &TFOptions::SaveSetings);
+    connect(butCancel, &QPushButton::clicked, this, &TFOptions::OnCancel);
+    connect(TreeOptions, &QTreeWidget::itemSelectionChanged, this, &TFOptions::TreeOptionsClick);
+
+    buildTree(1);
+    pageControl->setCurrentIndex(0);
+
+    const SettingsStore store(SettingsStore::OpenMode::NoCreate);
+    tabDataBase->LoadSettings(store);
+    tabSetariGenerale->LoadSettings(store);
+    LoadMessages();
+}
+
+QString TFOptions::ServerText() const {
+    return tabDataBase->editServer->text();
+}
+QString TFOptions::DatabaseText() const {
+    return tabDataBase->editDatabase->text();
+}
+QString TFOptions::AliasText() const {
+    return tabDataBase->editAlias->text();
+}
+QString TFOptions::UserText() const {
+    return tabDataBase->editUser->text();
+}
+QString TFOptions::PasswordText() const {
+    return tabDataBase->editPassword->text();
+}
+
+void TFOptions::buildTree(int nodeCount) {
+    const QSignalBlocker quiet(TreeOptions);
+    TreeOptions->clear();
+    for (int node = 0; node < nodeCount; ++node) {
+        auto* item = new QTreeWidgetItem(TreeOptions, {nodeText(node)});
+        item->setIcon(0, nodeIcon(node));
+    }
+}
+
+void TFOptions::selectConnectionPage() {
+    pageControl->setCurrentIndex(0);
+    if (QTreeWidgetItem* first = TreeOptions->topLevelItem(0)) {
+        const QSignalBlocker quiet(TreeOptions);
+        TreeOptions->setCurrentItem(first);
+    }
+    chosenPage_ = 0;
+    lbPanelCaption->setText(tabDataBase->windowTitle());
+}
+
+void TFOptions::SetConnectionOnlyMode() {
+    buildTree(1);
+    selectConnectionPage();
+}
+
+void TFOptions::SetPagesForLevel(int securityLevel) {
+    buildTree(securityLevel == slAdministrator ? 4 : 2);
+    selectConnectionPage();
+}
+
+bool TFOptions::IsConnectionOnlyMode() const {
+    return TreeOptions->topLevelItemCount() == 1;
+}
+
+void TFOptions::ReloadAdminLists() {
+    tabProiecte->ReloadList();
+    tabUtilizatori->ReloadList();
+}
+
+void TFOptions::ActivateDefaults() {
+    tabSetariGenerale->ActivateDefaults();
+}
+
+bool TFOptions::isTrayIconChecked() const {
+    return tabSetariGenerale->checkTrayIcon->isChecked();
+}
+
+void TFOptions::LoadMessages() {
+    const auto& texts = MessagesManager->Options;
+    setWindowTitle(texts.Caption);
+    butOK->setText(texts.OK);
+    butCancel->setText(texts.Cancel);
+    for (int node = 0; node < TreeOptions->topLevelItemCount(); ++node)
+        TreeOptions->topLevelItem(node)->setText(0, nodeText(node));
+    tabDataBase->LoadMessages();
+    tabSetariGenerale->LoadMessages();
+    tabProiecte->LoadMessages();
+    tabUtilizatori->LoadMessages();
+    if (chosenPage_ >= 0)
+        lbPanelCaption->setText(pageControl->widget(chosenPage_)->windowTitle());
+}
+
+void TFOptions::TreeOptionsClick() {
+    const QList<QTreeWidgetItem*> selected = TreeOptions->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const int page = TreeOptions->indexOfTopLevelItem(selected.first());
+    if (page < 0 || page >= pageControl->count())
+        return;
+    pageControl->setCurrentIndex(page);
+    chosenPage_ = page;
+    lbPanelCaption->setText(pageControl->widget(page)->windowTitle());
+}
+
+QList<SettingValue> TFOptions::CollectSettings() const {
+    const SettingsStore store(SettingsStore::OpenMode::NoCreate);
+    QList<SettingValue> values;
+    tabDataBase->AppendSettings(values);
+    tabSetariGenerale->AppendSettings(values, store);
+    return values;
+}
+
+void TFOptions::SaveSetings() {
+    const QList<SettingValue> values = CollectSettings();
+    {
+        SettingsStore store(SettingsStore::OpenMode::Create);
+        WriteSettingValues(store, values);
+    }
+    MessagesManager->LoadLanguage(
+        languageFilePath(tabSetariGenerale->comboLanguages->currentText()));
+
+    if (IsConnectionOnlyMode()) {
+        if (tabDataBase->TryConnect())
+            accept();
+        else
+            TMessageBox::error(this, MessagesManager->Options.ErrorConnectionFaild);
+        return;
+    }
+    sendLists();
+    accept();
+}
+
+void TFOptions::sendLists() {
+    const QString failed = MessagesManager->Options.ErrorSavingSettings;
+    if (!dmData || !dmData->dbServer.connected()) {
+        TMessageBox::error(this, failed);
+        return;
+    }
+    try {
+        SendAccountsAndProjects(*dmData);
+    } catch (const std::exception& error) {
+        // The catalogue text first, then the database's reason, so the user
+        // can tell which value to correct; nothing of the lists was kept.
+        TMessageBox::error(this, failed + QStringLiteral("\n\n") + errorText(error));
+        return;
+    }
+    try {
+        ReloadAccountsAndProjects(*dmData);
+    } catch (const std::exception& error) {
+        TMessageBox::error(this, errorText(error));
+    }
+    ReloadAdminLists();
+}
+
+void TFOptions::OnCancel() {
+    QDialog::reject();
+}
+
+void TFOptions::reject() {
+    OnCancel();
+}
+
+void TFOptions::showEvent(QShowEvent* event) {
+    LoadMessages();
+    // Refilled once per showing rather than at every activation: a message
+    // box closing over the dialog re-activates it and must not throw away
+    // the defaults the user has just chosen.
+    ActivateDefaults();
+    QDialog::showEvent(event);
+}
+
+bool TFOptions::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            SaveSetings();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
