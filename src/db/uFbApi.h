@@ -42,10 +42,10 @@ QByteArray toLatin1Checked(const QString& text, const QString& what = QString())
 } // namespace fbapi
 
 // Runs a client-library call, turning its FbException into our exceptions.
-#define FB_CALL(expr)                                                                              \
+#define FB_CALL(...)                                                                               \
     do {                                                                                           \
         try {                                                                                      \
-            expr;                                                                                  \
+            __VA_ARGS__;                                                                           \
         } catch (const Firebird::FbException& fbError) {                                           \
             fbapi::raise(fbError);                                                                 \
         }                                                                                          \

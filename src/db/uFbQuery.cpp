@@ -127,13 +127,37 @@ void TFbQuery::ensurePrepared() {
         fbapi::raiseMessage(QStringLiteral("The statement is empty."));
     const QByteArray text =
         fbapi::toLatin1Checked(mapNamedParameters(sql_).sql, QStringLiteral("the statement"));
+    fbapi::Status status;
+    // The engine prepares only inside a transaction: the statement's own
+    // when it is running, otherwise a short one, so that preparing never
+    // starts the caller's transaction.
+    ITransaction* own = nullptr;
     ITransaction* transaction =
         transaction_ && transaction_->active() ? transaction_->handle() : nullptr;
-    fbapi::Status status;
     FB_CALL({
-        statement_ =
-            database_->handle()->prepare(status.get(), transaction, text.size(), text.constData(),
-                                         3, IStatement::PREPARE_PREFETCH_METADATA);
+        if (!transaction) {
+            static const unsigned char readOnly[] = {isc_tpb_version3, isc_tpb_read,
+                                                     isc_tpb_read_committed, isc_tpb_rec_version};
+            own = database_->handle()->startTransaction(status.get(), sizeof readOnly, readOnly);
+            transaction = own;
+        }
+        try {
+            statement_ = database_->handle()->prepare(status.get(), transaction, text.size(),
+                                                      text.constData(), 3,
+                                                      IStatement::PREPARE_PREFETCH_METADATA);
+        } catch (const FbException&) {
+            if (own) {
+                fbapi::Status rollbackStatus;
+                try {
+                    own->rollback(rollbackStatus.get());
+                } catch (const FbException&) {
+                    own->release();
+                }
+            }
+            throw;
+        }
+        if (own)
+            own->commit(status.get());
         statementType_ = statement_->getType(status.get());
         outMeta_ = statement_->getOutputMetadata(status.get());
         const unsigned count = outMeta_->getCount(status.get());

@@ -1,0 +1,340 @@
+#include "uDbTestKit.h"
+#include "uFbConnection.h"
+#include "uFbError.h"
+#include "uFbQuery.h"
+#include "uFbTransaction.h"
+
+#include <QProcess>
+#include <QtTest>
+
+// The Firebird layer over a real embedded database (and the loopback server
+// where a case needs one).
+class TestFbLayer : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void connectErrors_data();
+    void connectErrors();
+    void valuesRoundTrip_data();
+    void valuesRoundTrip();
+    void nonLatin1RefusedBeforeWriting();
+    void preparedOnceReusedAndAfterReconnect();
+    void uncommittedWriteInvisibleToOthers();
+    void lockConflictReportedAtOnce();
+    void guardRollsBackUncommittedWork();
+    void lostConnectionFailsLaterCalls();
+    void twoProcessesShareAnEmbeddedDatabase();
+
+private:
+    // A second attachment with its own transaction.
+    struct Attachment {
+        TFbConnection db;
+        TFbTransaction tr{&db};
+        explicit Attachment(const QString& path) {
+            db.open(QString(), path, QStringLiteral("SYSDBA"), QStringLiteral("x"));
+        }
+    };
+    int countProperties(Attachment& a, const QString& name);
+    QString path_;
+};
+
+void TestFbLayer::initTestCase() {
+    dbtestkit::prepare();
+    path_ = dbtestkit::newDatabase();
+}
+
+int TestFbLayer::countProperties(Attachment& a, const QString& name) {
+    TFbQuery q(&a.db, &a.tr);
+    q.setSQL(QStringLiteral("SELECT COUNT(*) FROM SYSTEM_TABLE WHERE PROPERTY_NAME = :N"));
+    q.setString(QStringLiteral("N"), name);
+    q.open();
+    q.next();
+    return q.asInteger(0);
+}
+
+void TestFbLayer::connectErrors_data() {
+    QTest::addColumn<bool>("overServer");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("fragment"); // of the database's own message
+
+    QTest::newRow("embedded: missing file") << false << QString() << "/nonexistent/folder/none.fdb"
+                                            << "x"
+                                            << "/nonexistent/folder/none.fdb";
+    QTest::newRow("embedded: not a database")
+        << false << QString() << QString(QUILLORY_SOURCE_DIR "/db/create.sql") << "x"
+        << "not a valid database";
+    QTest::newRow("unknown host") << false << "no-such-host.invalid"
+                                  << "/x.fdb"
+                                  << "x"
+                                  << "no-such-host.invalid";
+    QTest::newRow("server: wrong password") << true << QString() << QString() << "wrong"
+                                            << "password";
+    QTest::newRow("server: missing file")
+        << true << QString() << "/nonexistent/none.fdb" << QString() << "/nonexistent/none.fdb";
+}
+
+void TestFbLayer::connectErrors() {
+    QFETCH(bool, overServer);
+    QFETCH(QString, server);
+    QFETCH(QString, database);
+    QFETCH(QString, password);
+    QFETCH(QString, fragment);
+    QString user = QStringLiteral("SYSDBA");
+    if (overServer) {
+        if (!dbtestkit::serverAvailable())
+            QSKIP(dbtestkit::serverMissingReason());
+        const dbtestkit::Target target = dbtestkit::serverTarget();
+        server = target.server;
+        if (database.isEmpty())
+            database = target.database;
+        if (password.isEmpty())
+            password = target.password;
+    }
+    TFbConnection db;
+    try {
+        db.open(server, database, user, password);
+        QFAIL("the connection was opened");
+    } catch (const EFbError& error) {
+        QVERIFY2(error.message().contains(fragment, Qt::CaseInsensitive),
+                 qPrintable(error.message()));
+    }
+    QVERIFY(!db.connected());
+}
+
+void TestFbLayer::valuesRoundTrip_data() {
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("null") << QVariant();
+    QTest::newRow("empty text is not null") << QVariant(QString());
+    QTest::newRow("latin-1 text") << QVariant(QStringLiteral("Größe, café, naïve, ÿ"));
+    QTest::newRow("150 characters") << QVariant(QString(150, QLatin1Char('x')));
+    QTest::newRow("quotes and markers") << QVariant(QStringLiteral("it's :NAME -- /*"));
+}
+
+// Text goes in and comes back unchanged, NULL told apart from empty text.
+void TestFbLayer::valuesRoundTrip() {
+    QFETCH(QVariant, value);
+    Attachment a(path_);
+    TFbQuery insert(&a.db, &a.tr);
+    insert.setSQL(QStringLiteral("INSERT INTO SYSTEM_TABLE (PROPERTY_NAME, PROPERTY_VALUE) "
+                                 "VALUES (:NAME, :VALUE)"));
+    const QString name = QString::fromLatin1(QTest::currentDataTag());
+    insert.setString(QStringLiteral("NAME"), name);
+    if (value.isNull())
+        insert.setNull(QStringLiteral("VALUE"));
+    else
+        insert.setString(QStringLiteral("VALUE"), value.toString());
+    insert.execute();
+    QCOMPARE(insert.rowsAffected(), 1);
+    a.tr.commit();
+
+    Attachment b(path_);
+    TFbQuery select(&b.db, &b.tr);
+    select.setSQL(
+        QStringLiteral("SELECT PROPERTY_VALUE FROM SYSTEM_TABLE WHERE PROPERTY_NAME = :NAME"));
+    select.setString(QStringLiteral("name"), name);
+    select.open();
+    QVERIFY(select.next());
+    QCOMPARE(select.isNull(QStringLiteral("PROPERTY_VALUE")), value.isNull());
+    QCOMPARE(select.value(0).isNull(), value.isNull());
+    QCOMPARE(select.asString(QStringLiteral("property_value")), value.toString());
+    QVERIFY(!select.next());
+}
+
+void TestFbLayer::nonLatin1RefusedBeforeWriting() {
+    Attachment a(path_);
+    TFbQuery insert(&a.db, &a.tr);
+    insert.setSQL(QStringLiteral("INSERT INTO SYSTEM_TABLE (PROPERTY_NAME, PROPERTY_VALUE) "
+                                 "VALUES (:NAME, :VALUE)"));
+    insert.setString(QStringLiteral("NAME"), QStringLiteral("euro"));
+    try {
+        insert.setString(QStringLiteral("VALUE"), QStringLiteral("costs 5 €"));
+        QFAIL("text with a euro sign was accepted");
+    } catch (const EFbTextEncoding& error) {
+        QVERIFY2(error.message().contains(QStringLiteral("U+20AC")), qPrintable(error.message()));
+    }
+    QVERIFY(!a.tr.active()); // nothing was sent
+    QCOMPARE(countProperties(a, QStringLiteral("euro")), 0);
+}
+
+void TestFbLayer::preparedOnceReusedAndAfterReconnect() {
+    Attachment a(path_);
+    TFbQuery insert(&a.db, &a.tr);
+    insert.setSQL(QStringLiteral("INSERT INTO SYSTEM_TABLE VALUES (:NAME, :VALUE)"));
+    insert.prepare();
+    QCOMPARE(insert.parameterNames(), (QStringList{"NAME", "VALUE"}));
+    const QStringList values{QStringLiteral("a"), QStringLiteral("a much longer value than a"),
+                             QStringLiteral("b")};
+    for (int i = 0; i < values.size(); ++i) {
+        insert.setString(QStringLiteral("NAME"), QStringLiteral("reuse%1").arg(i));
+        insert.setString(QStringLiteral("VALUE"), values[i]);
+        insert.execute();
+        QVERIFY(insert.prepared());
+    }
+    a.tr.commit();
+    // After the connection is closed and opened again, the same object
+    // prepares itself again.
+    a.db.close();
+    QVERIFY(!insert.prepared());
+    a.db.open(QString(), path_, QStringLiteral("SYSDBA"), QString());
+    TFbQuery select(&a.db, &a.tr);
+    select.setSQL(QStringLiteral("SELECT PROPERTY_VALUE FROM SYSTEM_TABLE "
+                                 "WHERE PROPERTY_NAME STARTING WITH 'reuse' ORDER BY 1"));
+    select.open();
+    QStringList read;
+    while (select.next())
+        read << select.asString(0);
+    QCOMPARE(read, (QStringList{"a", "a much longer value than a", "b"}));
+    insert.setString(QStringLiteral("NAME"), QStringLiteral("reuse3"));
+    insert.execute();
+    QCOMPARE(insert.rowsAffected(), 1);
+    a.tr.rollback();
+}
+
+void TestFbLayer::uncommittedWriteInvisibleToOthers() {
+    Attachment writer(path_), reader(path_);
+    TFbQuery insert(&writer.db, &writer.tr);
+    insert.setSQL(QStringLiteral("INSERT INTO SYSTEM_TABLE VALUES ('pending', 'x')"));
+    insert.execute();
+    QCOMPARE(countProperties(writer, QStringLiteral("pending")), 1);
+    QCOMPARE(countProperties(reader, QStringLiteral("pending")), 0);
+    writer.tr.commit();
+    // Read committed: the same reader transaction sees it now.
+    QCOMPARE(countProperties(reader, QStringLiteral("pending")), 1);
+}
+
+void TestFbLayer::lockConflictReportedAtOnce() {
+    Attachment first(path_), second(path_);
+    TFbQuery update1(&first.db, &first.tr), update2(&second.db, &second.tr);
+    const QString sql = QStringLiteral("UPDATE SYSTEM_TABLE SET PROPERTY_VALUE = :V "
+                                       "WHERE PROPERTY_NAME = 'Version'");
+    update1.setSQL(sql);
+    update2.setSQL(sql);
+    update1.setString(QStringLiteral("V"), QStringLiteral("first"));
+    update2.setString(QStringLiteral("V"), QStringLiteral("second"));
+    update1.execute();
+    try {
+        update2.execute(); // a waiting transaction would hang here
+        QFAIL("the second update did not conflict");
+    } catch (const EFbError& error) {
+        QVERIFY2(error.isLockConflict(), qPrintable(error.message()));
+        QVERIFY(dynamic_cast<const EFbLockConflict*>(&error) != nullptr);
+        QCOMPARE(error.sqlState(), QStringLiteral("40001"));
+    }
+    first.tr.rollback();
+    second.tr.rollback();
+}
+
+void TestFbLayer::guardRollsBackUncommittedWork() {
+    Attachment a(path_);
+    TFbQuery insert(&a.db, &a.tr);
+    insert.setSQL(QStringLiteral("INSERT INTO SYSTEM_TABLE VALUES ('guarded', 'x')"));
+    try {
+        TFbTransactionGuard guard(a.tr);
+        insert.execute();
+        throw QuilloryError(QStringLiteral("something failed before the commit"));
+    } catch (const QuilloryError&) {
+    }
+    QVERIFY(!a.tr.active());
+    QCOMPARE(countProperties(a, QStringLiteral("guarded")), 0);
+    {
+        TFbTransactionGuard guard(a.tr);
+        insert.execute();
+        guard.commit();
+    }
+    Attachment other(path_);
+    QCOMPARE(countProperties(other, QStringLiteral("guarded")), 1);
+}
+
+void TestFbLayer::lostConnectionFailsLaterCalls() {
+    Attachment victim(path_), admin(path_);
+    TFbQuery read(&victim.db, &victim.tr);
+    read.setSQL(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+    read.open();
+    QVERIFY(read.next());
+    const qint64 id = read.asInt64(0);
+    read.close();
+    victim.tr.commit();
+
+    TFbQuery kill(&admin.db, &admin.tr);
+    kill.setSQL(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"));
+    kill.setInt64(QStringLiteral("ID"), id);
+    kill.execute();
+    admin.tr.commit();
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            read.open();
+            read.next();
+            QFAIL("a read on a lost connection succeeded");
+        } catch (const EFbError& error) {
+            QVERIFY2(error.isConnectionLost() || !error.message().isEmpty(),
+                     qPrintable(error.message()));
+        }
+    }
+    try {
+        victim.db.close();
+    } catch (const EFbError&) {
+        // The attachment is gone already; closing only drops the handles.
+    }
+    QVERIFY(!victim.db.connected());
+}
+
+// Two processes write to one embedded database at the same time: each sees
+// the other's committed rows.
+void TestFbLayer::twoProcessesShareAnEmbeddedDatabase() {
+    Attachment parent(path_); // held open while the child works
+    TFbQuery insert(&parent.db, &parent.tr);
+    insert.setSQL(QStringLiteral("INSERT INTO SYSTEM_TABLE VALUES ('from parent', 'x')"));
+    insert.execute();
+    parent.tr.commit();
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUILLORY_SHARE_CHILD"), path_);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForFinished(60000));
+    QVERIFY2(child.exitCode() == 0, child.readAll().constData());
+    QCOMPARE(countProperties(parent, QStringLiteral("from child")), 1);
+}
+
+// The child's side: reads the parent's row and adds its own.
+static int runShareChild(const QString& path) {
+    try {
+        dbtestkit::prepare();
+        TFbConnection db;
+        db.open(QString(), path, QStringLiteral("SYSDBA"), QString());
+        TFbTransaction tr(&db);
+        TFbQuery q(&db, &tr);
+        q.setSQL(QStringLiteral(
+            "SELECT COUNT(*) FROM SYSTEM_TABLE WHERE PROPERTY_NAME = 'from parent'"));
+        q.open();
+        q.next();
+        if (q.asInteger(0) != 1) {
+            fprintf(stderr, "the parent's row is not visible\n");
+            return 2;
+        }
+        q.close();
+        q.setSQL(QStringLiteral("INSERT INTO SYSTEM_TABLE VALUES ('from child', 'y')"));
+        q.execute();
+        tr.commit();
+        db.close();
+        return 0;
+    } catch (const QuilloryError& error) {
+        fprintf(stderr, "%s\n", qPrintable(error.message()));
+        return 1;
+    }
+}
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsSet("QUILLORY_SHARE_CHILD"))
+        return runShareChild(qEnvironmentVariable("QUILLORY_SHARE_CHILD"));
+    QCoreApplication app(argc, argv);
+    TestFbLayer test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_fblayer.moc"
