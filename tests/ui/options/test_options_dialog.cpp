@@ -73,9 +73,13 @@ private:
     std::unique_ptr<TFOptions> makeDialog();
     int count(const QString& sql);
     QString path_;
+    QTemporaryDir settingsFolder_;
 };
 
 void TestOptionsDialog::initTestCase() {
+    // Never the settings of whoever runs the test by hand.
+    QVERIFY(settingsFolder_.isValid());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder_.path());
     dbtestkit::prepare();
     MessagesManager = new TMessagesManager;
     MessagesManager->LoadLanguage(languageFilePath("English"));
