@@ -13,6 +13,10 @@
 #include <QUrl>
 #include <cmath>
 
+namespace {
+const qint32 kSampleRows = 256;
+}
+
 TqeCustomExport::TqeCustomExport(QObject* owner)
     : QObject(owner), TempDir(QDir::tempPath() + QLatin1Char('/')),
       PreviewOpener([](const QString& fileName) {
@@ -197,6 +201,9 @@ void TqeCustomExport::writeBody(const QString& fileName) {
         if (canExport)
             BuildRow(values, false);
         ++Current;
+        if (Current == kSampleRows && Total > 2 * kSampleRows)
+            // Rows are alike: the first ones tell how big the document gets.
+            writer_->Reserve(writer_->Size() / kSampleRows * (Total + Total / 8 + 16));
     }
     writer_->EndTable();
 

@@ -151,7 +151,8 @@ void TqeExcelWriter::cell(const QVariant& value) {
         excel_.WriteValue(value);
         return;
     }
-    const QString text = value.toString();
+    QString scratch;
+    const QString& text = TextOf(value, scratch);
     if (options_.CellsAsText) {
         excel_.WriteLabel(text);
         return;

@@ -25,6 +25,8 @@ public:
     void DataRow(const TqeValues& values, int current) override;
     void FooterBlock(const QString& rule, const QStringList& lines,
                      const QString& dateLine) override;
+    void Reserve(qsizetype bytes) override { excel_.Reserve(bytes); }
+    qsizetype Size() const override { return excel_.Buffer().size(); }
     QByteArray Document() override;
     void Save(const QString& fileName) override;
 

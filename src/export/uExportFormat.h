@@ -32,6 +32,11 @@ public:
     // The rule drawn above or below the table in this format; empty when the
     // format has none.
     virtual QString RuleLine() const { return QString(); }
+    // Room for about `bytes` of document, so that a long export does not
+    // copy its buffer over and over while it grows.
+    virtual void Reserve(qsizetype bytes) { (void)bytes; }
+    // Bytes of document built so far.
+    virtual qsizetype Size() const { return 0; }
     virtual QByteArray Document() = 0;
     // Writes the finished document to a file in one piece; throws QuilloryError.
     virtual void Save(const QString& fileName);

@@ -23,6 +23,10 @@ public:
     void putText(QStringView text, Escape escape = Escape::None);
 
     qsizetype size() const { return used_; }
+    void reserve(qsizetype bytes) {
+        if (bytes > buf_.size())
+            buf_.resize(bytes);
+    }
     // Hands over the document; the buffer is empty afterwards.
     QByteArray take();
 

@@ -51,6 +51,14 @@ enum TqeExportError {
 // One row's values, one per column. A list-view source gives text only.
 using TqeValues = std::vector<QVariant>;
 
+// The text of a value without copying it when it already is text.
+inline const QString& TextOf(const QVariant& value, QString& scratch) {
+    if (value.typeId() == QMetaType::QString)
+        return *static_cast<const QString*>(value.constData());
+    scratch = value.toString();
+    return scratch;
+}
+
 // A font as the program's resources describe it: a pixel height, converted
 // to points at the screen's resolution when a document needs points.
 struct TqeFont {

@@ -104,9 +104,10 @@ void TqeHtmlWriter::DataRow(const TqeValues& values, int current) {
     } else {
         line(QLatin1String("   <TR>"));
     }
+    QString scratch;
     for (const QVariant& value : values) {
         out_.put(QLatin1String("    <TD><small>"));
-        cell(value.toString());
+        cell(TextOf(value, scratch));
         line(QLatin1String("</small></TD>"));
     }
     line(QLatin1String("   </TR>"));

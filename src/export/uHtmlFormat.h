@@ -17,6 +17,8 @@ public:
     void FooterBlock(const QString& rule, const QStringList& lines,
                      const QString& dateLine) override;
     QString RuleLine() const override { return QStringLiteral("  <HR>"); }
+    void Reserve(qsizetype bytes) override { out_.reserve(bytes); }
+    qsizetype Size() const override { return out_.size(); }
     QByteArray Document() override;
 
     // Whether a text holds, case-sensitively, one of the link prefixes.

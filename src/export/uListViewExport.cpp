@@ -40,7 +40,9 @@ int TqeListViewExport::DefaultColumnWidth(int column) {
         widths_.assign(size_t(columns), 0);
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < columns; ++c) {
-                const int length = int(listView_->data(listView_->index(r, c)).toString().size());
+                QString scratch;
+                const int length =
+                    int(TextOf(listView_->data(listView_->index(r, c)), scratch).size());
                 if (length > widths_[size_t(c)])
                     widths_[size_t(c)] = length;
             }
@@ -61,8 +63,12 @@ int TqeListViewExport::ColumnCount() {
 void TqeListViewExport::ReadRow(TqeValues& values) {
     const int columns = ColumnCount();
     values.resize(size_t(columns));
-    for (int c = 0; c < columns; ++c)
-        values[size_t(c)] = listView_->data(listView_->index(Current, c)).toString();
+    for (int c = 0; c < columns; ++c) {
+        QVariant value = listView_->data(listView_->index(Current, c));
+        if (value.typeId() != QMetaType::QString)
+            value = value.toString();
+        values[size_t(c)] = std::move(value);
+    }
 }
 
 int TqeListViewExport::RecordCount() {

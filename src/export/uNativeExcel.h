@@ -65,6 +65,7 @@ public:
     void Protect(bool on);
     void CloseDocument();
 
+    void Reserve(qsizetype bytes) { buffer_.reserve(bytes); }
     const QByteArray& Buffer() const { return buffer_; }
     // Writes the buffer to FileName; throws QuilloryError on failure.
     void Save() const;

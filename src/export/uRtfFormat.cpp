@@ -115,8 +115,9 @@ void TqeRtfWriter::row(const TqeValues& values, int shading, int font, const Tqe
     out_.put(QLatin1String("\\cf"));
     out_.putInt(font);
     out_.put(QLatin1String("\\cgrid0 "));
+    QString scratch;
     for (const QVariant& value : values) {
-        out_.putText(value.toString(), TqeOutput::Escape::Rtf);
+        out_.putText(TextOf(value, scratch), TqeOutput::Escape::Rtf);
         out_.put(QLatin1String("\\cell "));
     }
     out_.put(QLatin1String("}\\pard \\nowidctlpar\\widctlpar\\intbl\\adjustright {\\row}\r\n"));

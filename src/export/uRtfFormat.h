@@ -19,6 +19,8 @@ public:
     void EndTable() override;
     void FooterBlock(const QString& rule, const QStringList& lines,
                      const QString& dateLine) override;
+    void Reserve(qsizetype bytes) override { out_.reserve(bytes); }
+    qsizetype Size() const override { return out_.size(); }
     QByteArray Document() override;
 
     // Right edge of 1-based cell i in twips at a resolution.

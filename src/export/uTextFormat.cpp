@@ -11,10 +11,11 @@ void TqeTextWriter::HeaderBlock(const QStringList& lines) {
 }
 
 void TqeTextWriter::row(const TqeValues& values) {
+    QString scratch;
     for (size_t i = 0; i < values.size(); ++i) {
         if (i > 0)
             out_.put(' ');
-        const QString text = values[i].toString();
+        const QString& text = TextOf(values[i], scratch);
         out_.putText(text);
         const int width = i < widths_.size() ? widths_[i] : 0;
         out_.spaces(width - text.size());
@@ -52,10 +53,11 @@ bool TqeCsvWriter::NeedsQuotes(QStringView text) {
 }
 
 void TqeCsvWriter::row(const TqeValues& values) {
+    QString scratch;
     for (size_t i = 0; i < values.size(); ++i) {
         if (i > 0)
             out_.put(',');
-        const QString text = values[i].toString();
+        const QString& text = TextOf(values[i], scratch);
         if (NeedsQuotes(text)) {
             out_.put('"');
             out_.putText(text, TqeOutput::Escape::Csv);

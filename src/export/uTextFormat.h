@@ -16,6 +16,8 @@ public:
     void FooterBlock(const QString& rule, const QStringList& lines,
                      const QString& dateLine) override;
     QString RuleLine() const override;
+    void Reserve(qsizetype bytes) override { out_.reserve(bytes); }
+    qsizetype Size() const override { return out_.size(); }
     QByteArray Document() override { return out_.take(); }
 
 private:
@@ -32,6 +34,8 @@ class TqeCsvWriter : public TqeFormatWriter {
 public:
     void CaptionRow(const TqeValues& values) override { row(values); }
     void DataRow(const TqeValues& values, int) override { row(values); }
+    void Reserve(qsizetype bytes) override { out_.reserve(bytes); }
+    qsizetype Size() const override { return out_.size(); }
     QByteArray Document() override { return out_.take(); }
 
     static bool NeedsQuotes(QStringView text);
