@@ -2,7 +2,7 @@
 # Creates a new Quillory database from db/create.sql (and db/demo.sql with
 # --demo).
 #
-#   scripts/create-db.sh TARGET [--demo] [--user NAME] [--password TEXT]
+#   scripts/create-db.sh TARGET [--demo] [--user NAME] [--password TEXT] [--no-forced-writes]
 #
 # TARGET is a local path, created by the embedded engine (no server needed;
 # user and password default to SYSDBA / tessaract and are not checked), or
@@ -16,7 +16,7 @@
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 TARGET [--demo] [--user NAME] [--password TEXT]" >&2
+  echo "usage: $0 TARGET [--demo] [--user NAME] [--password TEXT] [--no-forced-writes]" >&2
   exit 2
 }
 
@@ -24,11 +24,13 @@ here="$(cd "$(dirname "$0")" && pwd)"
 sql_dir="$here/../db"
 target=""
 demo=0
+forced_writes=1
 user="SYSDBA"
 password="tessaract"
 while [ $# -gt 0 ]; do
   case "$1" in
     --demo) demo=1 ;;
+    --no-forced-writes) forced_writes=0 ;;
     --user) [ $# -ge 2 ] || usage; user="$2"; shift ;;
     --password) [ $# -ge 2 ] || usage; password="$2"; shift ;;
     -h|--help) usage ;;
@@ -109,8 +111,18 @@ trap 'status=$?; [ $status -eq 0 ] || cleanup' EXIT
 printf "SET SQL DIALECT 3;\nCREATE DATABASE '%s' USER '%s' PASSWORD '%s' PAGE_SIZE 8192 DEFAULT CHARACTER SET ISO8859_1;\nQUIT;\n" \
   "$(q "$target")" "$(q "$user")" "$(q "$password")" | run_isql
 created=1
+# Filling the database commits many times; without a disk flush at each
+# commit that takes a fraction of the time. The finished database flushes
+# every commit again (unless --no-forced-writes, for throw-away test copies).
+gfix=$(command -v gfix || command -v gfix-fb || true)
+if [ -n "$gfix" ]; then
+  "$gfix" -write async -user "$user" -password "$password" "$target"
+fi
 run_isql -user "$user" -password "$password" -i "$sql_dir/create.sql" "$target"
 if [ $demo -eq 1 ]; then
   run_isql -user "$user" -password "$password" -i "$sql_dir/demo.sql" "$target"
+fi
+if [ -n "$gfix" ] && [ $forced_writes -eq 1 ]; then
+  "$gfix" -write sync -user "$user" -password "$password" "$target"
 fi
 echo "created $target"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "uFbConnection.h"
+#include "uFbError.h"
 #include "uFbQuery.h"
 #include "uFbStoredProc.h"
 #include "uFbTransaction.h"

@@ -47,7 +47,7 @@ QString newDatabase(bool withDemo) {
     const QString templ = scratch().filePath(withDemo ? QStringLiteral("template-demo.fdb")
                                                       : QStringLiteral("template-empty.fdb"));
     if (!QFile::exists(templ)) {
-        QStringList arguments{templ};
+        QStringList arguments{templ, QStringLiteral("--no-forced-writes")};
         if (withDemo)
             arguments << QStringLiteral("--demo");
         runCreateScript(arguments);
@@ -83,8 +83,11 @@ Target serverTarget(bool withDemo) {
                   qEnvironmentVariable("QUILLORY_TEST_FB_USER", QStringLiteral("SYSDBA")),
                   qEnvironmentVariable("QUILLORY_TEST_FB_PASSWORD")};
     QStringList arguments{target.server + QLatin1Char(':') + target.database,
-                          QStringLiteral("--user"), target.user, QStringLiteral("--password"),
-                          target.password};
+                          QStringLiteral("--user"),
+                          target.user,
+                          QStringLiteral("--password"),
+                          target.password,
+                          QStringLiteral("--no-forced-writes")};
     if (withDemo)
         arguments << QStringLiteral("--demo");
     runCreateScript(arguments);
