@@ -207,14 +207,21 @@ void TqeExcelWriter::FooterBlock(const QString&, const QStringList& lines, const
         excel_.WriteLabel(text);
 }
 
-QByteArray TqeExcelWriter::Document() {
+void TqeExcelWriter::finish() {
+    if (finished_)
+        return;
     excel_.Protect(options_.Protected);
     excel_.CloseDocument();
+    finished_ = true;
+}
+
+QByteArray TqeExcelWriter::Document() {
+    finish();
     return excel_.Buffer();
 }
 
 void TqeExcelWriter::Save(const QString& fileName) {
-    Document();
+    finish();
     excel_.setFileName(fileName);
     excel_.Save();
 }

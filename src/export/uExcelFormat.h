@@ -26,15 +26,17 @@ public:
     void FooterBlock(const QString& rule, const QStringList& lines,
                      const QString& dateLine) override;
     void Reserve(qsizetype bytes) override { excel_.Reserve(bytes); }
-    qsizetype Size() const override { return excel_.Buffer().size(); }
+    qsizetype Size() const override { return excel_.BufferSize(); }
     QByteArray Document() override;
     void Save(const QString& fileName) override;
 
 private:
     void cells(const TqeValues& values, int font);
     void cell(const QVariant& value);
+    void finish();
 
     TqeFormatSettings settings_;
     const TqeExcelOptions& options_;
     TqeNativeExcel excel_;
+    bool finished_ = false;
 };

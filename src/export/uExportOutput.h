@@ -4,6 +4,7 @@
 #include <QLatin1String>
 #include <QString>
 #include <QStringView>
+#include <cstring>
 
 // A growing byte buffer that holds a whole export document in memory. Texts
 // are appended as UTF-8, optionally through one of the escapers below, in one
@@ -23,6 +24,12 @@ public:
     void putText(QStringView text, Escape escape = Escape::None);
 
     qsizetype size() const { return used_; }
+    const char* data() const { return buf_.constData(); }
+    void clear() { used_ = 0; }
+    void putBytes(const char* bytes, qsizetype count) {
+        memcpy(room(count), bytes, size_t(count));
+        used_ += count;
+    }
     void reserve(qsizetype bytes) {
         if (bytes > buf_.size())
             buf_.resize(bytes);

@@ -27,17 +27,22 @@ char toWindows1252(char32_t c) {
 
 TqeNativeExcel::TqeNativeExcel() = default;
 
-QByteArray TqeNativeExcel::ToWindows1252(QStringView text, int maxChars) {
-    QByteArray bytes;
-    bytes.reserve(qMin<qsizetype>(text.size(), maxChars));
-    for (qsizetype i = 0; i < text.size() && bytes.size() < maxChars; ++i) {
+int TqeNativeExcel::ToWindows1252(QStringView text, int maxChars, char* out) {
+    int count = 0;
+    for (qsizetype i = 0; i < text.size() && count < maxChars; ++i) {
         char32_t c = text[i].unicode();
         if (c == 0)
             break;
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
             ++i; // one character, outside the code page
-        bytes.append(toWindows1252(c));
+        out[count++] = toWindows1252(c);
     }
+    return count;
+}
+
+QByteArray TqeNativeExcel::ToWindows1252(QStringView text, int maxChars) {
+    QByteArray bytes(qMin<qsizetype>(text.size(), maxChars), Qt::Uninitialized);
+    bytes.resize(ToWindows1252(text, maxChars, bytes.data()));
     return bytes;
 }
 
@@ -76,7 +81,7 @@ void TqeNativeExcel::setActiveFont(int font) {
 
 void TqeNativeExcel::put16(quint16 v) {
     const char b[2] = {char(v & 0xFF), char(v >> 8)};
-    buffer_.append(b, 2);
+    buffer_.putBytes(b, 2);
 }
 
 void TqeNativeExcel::putDouble(double v) {
@@ -86,7 +91,7 @@ void TqeNativeExcel::putDouble(double v) {
 #if Q_BYTE_ORDER == Q_BIG_ENDIAN
     std::reverse(b, b + 8);
 #endif
-    buffer_.append(b, 8);
+    buffer_.putBytes(b, 8);
 }
 
 void TqeNativeExcel::record(quint16 number, quint16 length) {
@@ -128,8 +133,8 @@ void TqeNativeExcel::AddFont(const QString& name, int pointSize, bool bold, bool
     record(0x0031, quint16(5 + bytes.size()));
     put16(quint16(pointSize * 20));
     put16(quint16((bold ? 1 : 0) | (italic ? 2 : 0) | (underline ? 4 : 0) | (strikeOut ? 8 : 0)));
-    buffer_.append(char(bytes.size()));
-    buffer_.append(bytes);
+    buffer_.put(char(bytes.size()));
+    buffer_.putBytes(bytes.constData(), bytes.size());
     ++fontCount_;
 }
 
@@ -137,8 +142,8 @@ void TqeNativeExcel::headerFooter(quint16 number, const QString& text) {
     ensureOpen();
     const QByteArray bytes = ToWindows1252(text, 255);
     record(number, quint16(1 + bytes.size()));
-    buffer_.append(char(bytes.size()));
-    buffer_.append(bytes);
+    buffer_.put(char(bytes.size()));
+    buffer_.putBytes(bytes.constData(), bytes.size());
 }
 
 void TqeNativeExcel::Margin(MarginKind kind, double inches) {
@@ -150,8 +155,8 @@ void TqeNativeExcel::Margin(MarginKind kind, double inches) {
 void TqeNativeExcel::ColumnWidths(int first, int last, int characters) {
     ensureOpen();
     record(0x0024, 4);
-    buffer_.append(char(first));
-    buffer_.append(char(last));
+    buffer_.put(char(first));
+    buffer_.put(char(last));
     put16(quint16(characters * 256));
 }
 
@@ -166,7 +171,7 @@ void TqeNativeExcel::cellPrefix(quint16 number, quint16 length) {
         char(alignBits[Alignment] | ((Borders & ebLeft) ? 0x08 : 0) |
              ((Borders & ebRight) ? 0x10 : 0) | ((Borders & ebTop) ? 0x20 : 0) |
              ((Borders & ebBottom) ? 0x40 : 0) | (Shading ? 0x80 : 0))};
-    buffer_.append(attributes, 3);
+    buffer_.putBytes(attributes, 3);
 }
 
 void TqeNativeExcel::moveCursor() {
@@ -214,10 +219,11 @@ void TqeNativeExcel::WriteNumber(double value) {
 }
 
 void TqeNativeExcel::WriteLabel(QStringView text) {
-    const QByteArray bytes = ToWindows1252(text, 255);
-    cellPrefix(0x0004, quint16(8 + bytes.size()));
-    buffer_.append(char(bytes.size()));
-    buffer_.append(bytes);
+    char bytes[255];
+    const int count = ToWindows1252(text, 255, bytes);
+    cellPrefix(0x0004, quint16(8 + count));
+    buffer_.put(char(count));
+    buffer_.putBytes(bytes, count);
     moveCursor();
 }
 
@@ -266,5 +272,5 @@ void TqeNativeExcel::CloseDocument() {
 }
 
 void TqeNativeExcel::Save() const {
-    SaveDocument(buffer_, fileName_);
+    SaveDocument(QByteArray::fromRawData(buffer_.data(), buffer_.size()), fileName_);
 }

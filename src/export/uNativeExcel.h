@@ -1,5 +1,6 @@
 #pragma once
 
+#include "uExportOutput.h"
 #include "uExportTypes.h"
 
 #include <QByteArray>
@@ -66,13 +67,17 @@ public:
     void CloseDocument();
 
     void Reserve(qsizetype bytes) { buffer_.reserve(bytes); }
-    const QByteArray& Buffer() const { return buffer_; }
+    // The file's bytes so far (a copy), and their number.
+    QByteArray Buffer() const { return QByteArray(buffer_.data(), buffer_.size()); }
+    qsizetype BufferSize() const { return buffer_.size(); }
     // Writes the buffer to FileName; throws QuilloryError on failure.
     void Save() const;
 
     // Windows-1252 bytes of a text, up to its first NUL and at most maxChars
     // characters; an unmappable character becomes "?".
     static QByteArray ToWindows1252(QStringView text, int maxChars);
+    // The same into out (room for maxChars bytes); returns the byte count.
+    static int ToWindows1252(QStringView text, int maxChars, char* out);
 
 private:
     void record(quint16 number, quint16 length);
@@ -83,7 +88,7 @@ private:
     void ensureOpen();
     void headerFooter(quint16 number, const QString& text);
 
-    QByteArray buffer_;
+    TqeOutput buffer_;
     QString fileName_;
     TqeBIFFVersion biff_ = bvBIFF5;
     int row_ = 1, column_ = 1, activeFont_ = 0, fontCount_ = 0;
