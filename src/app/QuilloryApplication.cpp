@@ -5,7 +5,6 @@
 
 QuilloryApplication::QuilloryApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Quillory"));
-    setApplicationDisplayName(QStringLiteral("Quillory"));
     setOrganizationName(QStringLiteral("Varnetic"));
 }
 

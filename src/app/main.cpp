@@ -1,10 +1,15 @@
 #include "QuilloryApplication.h"
 #include "uConfirm.h"
+#include "uErrors.h"
+#include "uFbEnvironment.h"
+#include "uLogin.h"
 #include "uMain.h"
 #include "uMessagesManager.h"
+#include "uOptions.h"
 #include "uSettingsStore.h"
 #include "uSingleInstance.h"
 #include "uSplash.h"
+#include "udmData.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -18,6 +23,51 @@ void waitWithSplash(int milliseconds) {
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
+
+QString storedLanguage() {
+    const SettingsStore store(SettingsStore::OpenMode::Create);
+    return readStringOr(store, QStringLiteral("Language"),
+                        QString::fromLatin1(SettingsDefaults::Language));
+}
+
+// The login reaches the options dialog and the main window through these.
+TFLogin::Hooks loginHooks() {
+    TFLogin::Hooks hooks;
+    hooks.connectionFields = [] {
+        return TFLogin::ConnectionFields{FOptions->ServerText(), FOptions->DatabaseText(),
+                                         FOptions->AliasText(), FOptions->UserText(),
+                                         FOptions->PasswordText()};
+    };
+    hooks.showConnectionSettings = [] {
+        FOptions->SetConnectionOnlyMode();
+        return FOptions->exec() == QDialog::Accepted;
+    };
+    hooks.preparePagesForLevel = [](int level) { FOptions->SetPagesForLevel(level); };
+    hooks.reloadAdminLists = [] { FOptions->ReloadAdminLists(); };
+    hooks.queriesChanged = [] { MainForm->ReLoadQueries(); };
+    hooks.mainWindow = MainForm;
+    return hooks;
+}
+
+void wireMainWindowCommands() {
+    TMainForm::Commands& c = MainForm->commands;
+    c.trayIconChecked = [] { return FOptions->isTrayIconChecked(); };
+    c.activateOptions = [] { FOptions->ActivateDefaults(); };
+    c.showOptions = [] { FOptions->exec(); };
+}
+
+void destroyLongLivedObjects() {
+    delete FConfirm;
+    FConfirm = nullptr;
+    delete FLogin;
+    FLogin = nullptr;
+    delete FOptions;
+    FOptions = nullptr;
+    delete MainForm;
+    MainForm = nullptr;
+    delete dmData;
+    dmData = nullptr;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -29,34 +79,46 @@ int main(int argc, char** argv) {
     splash->repaint();
     QApplication::processEvents();
 
-    QString language;
-    {
-        SettingsStore store(SettingsStore::OpenMode::Create);
-        language = readStringOr(store, QStringLiteral("Language"),
-                                QString::fromLatin1(SettingsDefaults::Language));
-    }
     MessagesManager = new TMessagesManager;
-    MessagesManager->LoadLanguage(languageFilePath(language));
+    MessagesManager->LoadLanguage(languageFilePath(storedLanguage()));
 
+    try {
+        prepareFirebirdEnvironment();
+    } catch (const std::exception& error) {
+        // Without its private folders the engine may still reach a server;
+        // the login's connection settings show what fails.
+        QuilloryApplication::showUnhandledError(error);
+    }
+
+    dmData = new TdmData;
     MainForm = new TMainForm;
     TSingleInstanceGuard guard(CopiesLimit);
     if (!guard.Register(QCoreApplication::arguments())) {
-        delete MainForm;
+        destroyLongLivedObjects();
         delete splash;
         delete MessagesManager;
         return 0;
     }
     QObject::connect(&guard, &TSingleInstanceGuard::activationRequested, MainForm,
                      &TMainForm::BringToFront);
+    FOptions = new TFOptions(MainForm);
+    wireMainWindowCommands();
+    FLogin = new TFLogin(loginHooks(), MainForm);
     FConfirm = new TFConfirm(MainForm);
 
     waitWithSplash(SplashMilliseconds);
     delete splash;
 
+    if (FLogin->exec() != QDialog::Accepted) {
+        destroyLongLivedObjects();
+        delete MessagesManager;
+        return 0;
+    }
+
     MainForm->show();
-    const int code = app.exec();
-    delete FConfirm;
-    delete MainForm;
+    app.exec();
     delete MessagesManager;
-    return code == 0 ? 0 : code;
+    MessagesManager = nullptr;
+    destroyLongLivedObjects();
+    return 0;
 }
