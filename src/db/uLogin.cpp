@@ -2,6 +2,7 @@
 
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
+#include "uResources.h"
 #include "uSettingsStore.h"
 #include "udmData.h"
 
@@ -26,6 +27,7 @@ QLabel* makeLabel(QWidget* parent, const char* name) {
 } // namespace
 
 TFLogin::TFLogin(Hooks hooks, QWidget* parent) : QDialog(parent), hooks_(std::move(hooks)) {
+    initQuilloryResources();
     setObjectName(QStringLiteral("FLogin"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);

@@ -1,0 +1,289 @@
+#include "uDbTestKit.h"
+#include "uLogin.h"
+#include "uMessageBox.h"
+#include "uMessagesManager.h"
+#include "uSettingsStore.h"
+#include "udmData.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The login dialog on real embedded databases. The options dialog and the
+// main window are stood in for by the hooks; the data module is real.
+class TestLogin : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void successFillsLoginState();
+    void failedAttempts_data();
+    void failedAttempts();
+    void threeFailuresThenSuccess();
+    void trailingBlankFindsNoSavedQueries();
+    void savedProjectPreselection_data();
+    void savedProjectPreselection();
+    void noActiveProject();
+    void unreachableDatabase();
+    void lookupLanguage_data();
+    void lookupLanguage();
+    void geometryStopsAtFirstMissingValue();
+
+private:
+    std::unique_ptr<TFLogin> makeLogin(const dbtestkit::Target& target);
+    bool tryLogin(TFLogin& login, const QString& name, const QString& password);
+    void run(const QString& sql);
+
+    TMessagesManager catalogue_;
+    QTemporaryDir settingsDir_;
+    std::unique_ptr<TdmData> data_;
+    QWidget mainWindow_;
+    int settingsShown_ = 0;
+    int pagesLevel_ = -1;
+    int adminListsReloads_ = 0;
+    QString demoPath_;
+};
+
+void TestLogin::initTestCase() {
+    dbtestkit::prepare();
+    MessagesManager = &catalogue_;
+    catalogue_.LoadLanguage(QString());
+    TMessageBox::setRecording(true);
+    demoPath_ = dbtestkit::newDatabase(true);
+}
+
+void TestLogin::init() {
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir_.path());
+    QFile::remove(SettingsStore::fileName());
+    data_ = std::make_unique<TdmData>();
+    dmData = data_.get();
+    settingsShown_ = 0;
+    pagesLevel_ = -1;
+    adminListsReloads_ = 0;
+    mainWindow_.setWindowTitle(QStringLiteral("Varnetic Quillory"));
+    mainWindow_.setGeometry(100, 100, 798, 598);
+    TMessageBox::takeShown();
+}
+
+void TestLogin::cleanup() {
+    dmData = nullptr;
+    data_.reset();
+}
+
+std::unique_ptr<TFLogin> TestLogin::makeLogin(const dbtestkit::Target& target) {
+    TFLogin::Hooks hooks;
+    hooks.connectionFields = [target] {
+        return TFLogin::ConnectionFields{target.server, target.database, QStringLiteral("Test"),
+                                         target.user, target.password};
+    };
+    hooks.showConnectionSettings = [this] {
+        ++settingsShown_;
+        return false;
+    };
+    hooks.preparePagesForLevel = [this](int level) { pagesLevel_ = level; };
+    hooks.reloadAdminLists = [this] { ++adminListsReloads_; };
+    hooks.mainWindow = &mainWindow_;
+    return std::make_unique<TFLogin>(hooks);
+}
+
+bool TestLogin::tryLogin(TFLogin& login, const QString& name, const QString& password) {
+    login.findChild<QLineEdit*>("editName")->setText(name);
+    login.findChild<QLineEdit*>("editRassword")->setText(password);
+    login.findChild<QPushButton*>("BtnOK")->click();
+    return login.result() == QDialog::Accepted;
+}
+
+void TestLogin::run(const QString& sql) {
+    TFbQuery query(&dmData->dbServer, &dmData->transDefault);
+    query.setSQL(sql);
+    query.execute();
+    dmData->CommitIfActive(dmData->transDefault);
+}
+
+void TestLogin::successFillsLoginState() {
+    auto login = makeLogin({QString(), demoPath_, QStringLiteral("SYSDBA"), QString()});
+    QCOMPARE(login->findChild<QLabel*>("lbDatabaseAlias")->text(), QStringLiteral("Test"));
+    auto* projects = login->findChild<QComboBox*>("comboProjects");
+    QCOMPARE(projects->count(), 2); // the inactive project is not offered
+    QCOMPARE(projects->currentText(), QStringLiteral("Demo"));
+
+    QVERIFY(tryLogin(*login, QStringLiteral("admin"), QStringLiteral("vexil")));
+    QCOMPARE(mainWindow_.windowTitle(), QStringLiteral("Varnetic Quillory - Demo"));
+    QCOMPARE(dmData->UserName, QStringLiteral("admin"));
+    QCOMPARE(dmData->SecurityLevel, 0);
+    QCOMPARE(pagesLevel_, 0);
+    QCOMPARE(adminListsReloads_, 1);
+    QCOMPARE(dmData->UsersList.size(), 5);
+    QCOMPARE(dmData->ProjectsList.size(), 3);
+    QCOMPARE(dmData->ProjectsList.at(dmData->ProjectIndex).Name, QStringLiteral("Demo"));
+    QCOMPARE(dmData->StatusList.size(), 14);
+    QVERIFY(!dmData->PriorityList.isEmpty());
+    QVERIFY(!dmData->QueriesList.isEmpty());
+    QCOMPARE(SettingsStore().ReadInteger(QStringLiteral("Project")),
+             std::optional<int>(dmData->CurrentProjectId()));
+    QVERIFY(TMessageBox::takeShown().isEmpty());
+}
+
+void TestLogin::failedAttempts_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("name in another letter case") << "Admin"
+                                                 << "vexil";
+    QTest::newRow("password in another letter case") << "admin"
+                                                     << "Vexil";
+    QTest::newRow("inactive account, right password") << "former"
+                                                      << "former";
+    QTest::newRow("account of another project") << "editor"
+                                                << "editor";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestLogin::failedAttempts() {
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    auto login = makeLogin({QString(), demoPath_, QStringLiteral("SYSDBA"), QString()});
+    QVERIFY(!tryLogin(*login, name, password));
+    QVERIFY(login->findChild<QLineEdit*>("editName")->text().isEmpty());
+    QVERIFY(login->findChild<QLineEdit*>("editRassword")->text().isEmpty());
+    for (const char* label : {"lbName", "lbPassword"})
+        QCOMPARE(login->findChild<QLabel*>(label)->palette().color(QPalette::WindowText),
+                 QColor(Qt::red));
+    QCOMPARE(mainWindow_.windowTitle(), QStringLiteral("Varnetic Quillory"));
+    QVERIFY(dmData->UserName.isEmpty());
+    QVERIFY(TMessageBox::takeShown().isEmpty()); // no message tells what was wrong
+}
+
+void TestLogin::threeFailuresThenSuccess() {
+    auto login = makeLogin({QString(), demoPath_, QStringLiteral("SYSDBA"), QString()});
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(!tryLogin(*login, QStringLiteral("john"), QStringLiteral("wrong")));
+    QVERIFY(tryLogin(*login, QStringLiteral("john"), QStringLiteral("john")));
+    QCOMPARE(dmData->SecurityLevel, 1);
+    QCOMPARE(login->findChild<QLabel*>("lbName")->palette().color(QPalette::WindowText),
+             QColor(Qt::red));
+    for (const auto* list :
+         {&dmData->StatusList, &dmData->PriorityList, &dmData->SeverityList, &dmData->CategoryList})
+        for (int i = 0; i < list->size(); ++i)
+            QCOMPARE(list->at(i).Id, i + 1); // each entry once, in id order
+    QCOMPARE(dmData->StatusList.size(), 14);
+}
+
+void TestLogin::trailingBlankFindsNoSavedQueries() {
+    // The database compares text with trailing blanks ignored, the program
+    // compares names exactly: the login succeeds, but the account's saved
+    // queries are not found.
+    auto login = makeLogin({QString(), demoPath_, QStringLiteral("SYSDBA"), QString()});
+    QVERIFY(tryLogin(*login, QStringLiteral("admin "), QStringLiteral("vexil")));
+    QCOMPARE(dmData->UserName, QStringLiteral("admin "));
+    QVERIFY(dmData->QueriesList.isEmpty());
+}
+
+void TestLogin::savedProjectPreselection_data() {
+    QTest::addColumn<int>("savedOffset"); // which created project the setting names; -1 none
+    QTest::addColumn<int>("expectedBox");
+    QTest::newRow("saved project not active: first active") << 6 << 0;
+    QTest::newRow("saved project active, second in the box") << 4 << 1;
+    QTest::newRow("no saved project: id 1 is inactive") << -1 << 0;
+}
+
+void TestLogin::savedProjectPreselection() {
+    QFETCH(int, savedOffset);
+    QFETCH(int, expectedBox);
+    const auto target = dbtestkit::embeddedTarget(false);
+    dmData->OpenConnection(target.server, target.database, target.user, target.password);
+    QList<int> ids;
+    for (int i = 0; i < 7; ++i) {
+        run(QStringLiteral("EXECUTE PROCEDURE ADD_EDIT_PROJECT(-1, 'P%1', 'd%1', 1, '1.0')")
+                .arg(i));
+    }
+    {
+        TFbQuery query(&dmData->dbServer, &dmData->transDefault);
+        query.setSQL(QStringLiteral("SELECT ID_PROJECT FROM PROJECTS ORDER BY ID_PROJECT"));
+        query.open();
+        while (query.next())
+            ids << query.asInteger(QStringLiteral("ID_PROJECT"));
+    }
+    QCOMPARE(ids.size(), 7);
+    // Only the second and the fifth project stay active.
+    run(QStringLiteral("UPDATE PROJECTS SET ACTIV = 0 WHERE ID_PROJECT NOT IN (%1, %2)")
+            .arg(ids[1])
+            .arg(ids[4]));
+    if (savedOffset >= 0)
+        SettingsStore(SettingsStore::OpenMode::Create)
+            .WriteInteger(QStringLiteral("Project"), ids[savedOffset]);
+    dmData->CloseConnection();
+
+    auto login = makeLogin(target);
+    auto* box = login->findChild<QComboBox*>("comboProjects");
+    QCOMPARE(box->count(), 2);
+    QCOMPARE(box->currentIndex(), expectedBox);
+    QCOMPARE(login->SelectedProjectId, ids[expectedBox == 0 ? 1 : 4]);
+    QCOMPARE(box->toolTip(), QStringLiteral("d%1").arg(expectedBox == 0 ? 1 : 4));
+}
+
+void TestLogin::noActiveProject() {
+    auto login = makeLogin(dbtestkit::embeddedTarget(false));
+    const auto shown = TMessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].kind, TMessageBox::Kind::Error);
+    QCOMPARE(shown[0].text, QStringLiteral("There is no defined project on this database."));
+    QCOMPARE(login->findChild<QComboBox*>("comboProjects")->count(), 0);
+    QVERIFY(!tryLogin(*login, QStringLiteral("admin"), QStringLiteral("vexil")));
+    QCOMPARE(TMessageBox::takeShown().value(0).text,
+             QStringLiteral("Please select a project first."));
+}
+
+void TestLogin::unreachableDatabase() {
+    QTemporaryDir dir;
+    auto login = makeLogin({QString(), dir.filePath(QStringLiteral("missing.fdb")),
+                            QStringLiteral("SYSDBA"), QString()});
+    QCOMPARE(settingsShown_, 1);
+    QVERIFY(!dmData->dbServer.connected());
+    // Shown without a connection, the dialog closes itself with Cancel.
+    QCOMPARE(login->exec(), int(QDialog::Rejected));
+    QVERIFY(TMessageBox::takeShown().isEmpty());
+}
+
+void TestLogin::lookupLanguage_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("firstStatus");
+    QTest::newRow("Romana") << "Romana"
+                            << "Nou";
+    QTest::newRow("lower case is not Romana") << "romana"
+                                              << "New";
+    QTest::newRow("English") << "English"
+                             << "New";
+}
+
+void TestLogin::lookupLanguage() {
+    QFETCH(QString, language);
+    QFETCH(QString, firstStatus);
+    SettingsStore(SettingsStore::OpenMode::Create)
+        .WriteString(QStringLiteral("Language"), language);
+    auto login = makeLogin({QString(), demoPath_, QStringLiteral("SYSDBA"), QString()});
+    QVERIFY(tryLogin(*login, QStringLiteral("guest"), QStringLiteral("guest")));
+    QCOMPARE(dmData->StatusList.value(0).Description, firstStatus);
+}
+
+void TestLogin::geometryStopsAtFirstMissingValue() {
+    {
+        SettingsStore store(SettingsStore::OpenMode::Create);
+        store.WriteInteger(QStringLiteral("WindowsTop"), 33);
+        store.WriteInteger(QStringLiteral("WindowLeft"), 44);
+        store.WriteInteger(QStringLiteral("WindowHeight"), 500);
+        store.WriteBool(QStringLiteral("WindowMaximized"), true);
+    }
+    auto login = makeLogin({QString(), demoPath_, QStringLiteral("SYSDBA"), QString()});
+    QCOMPARE(mainWindow_.pos(), QPoint(44, 33));
+    QCOMPARE(mainWindow_.size(), QSize(798, 598));
+    QVERIFY(!(mainWindow_.windowState() & Qt::WindowMaximized));
+}
+
+QTEST_MAIN(TestLogin)
+#include "test_login.moc"
