@@ -1,0 +1,156 @@
+#include "uDbTestKit.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The real program on a virtual X display (Xvfb), driven by synthetic key
+// presses (xdotool) the way a user would: each test has a home of its own.
+class TestWholeProgram : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void logInToTheDemoProject();
+    void noSettingsNoDatabaseCancelEnds();
+
+private:
+    QString xdo(const QStringList& arguments);
+    QString waitForWindow(const QString& title, int timeoutMs = 20000);
+    void startProgram();
+
+    QProcess xvfb_;
+    QString display_;
+    std::unique_ptr<QTemporaryDir> home_;
+    std::unique_ptr<QProcess> program_;
+};
+
+void TestWholeProgram::initTestCase() {
+    dbtestkit::prepare();
+    QTemporaryFile displayFile;
+    QVERIFY(displayFile.open());
+    // Xvfb picks a free display and writes its number to the descriptor.
+    xvfb_.start(QStringLiteral("sh"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("exec Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp")});
+    QVERIFY(xvfb_.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(xvfb_.canReadLine(), 15000);
+    display_ = QLatin1Char(':') + QString::fromLatin1(xvfb_.readLine().trimmed());
+}
+
+void TestWholeProgram::cleanupTestCase() {
+    xvfb_.terminate();
+    xvfb_.waitForFinished(5000);
+}
+
+void TestWholeProgram::init() {
+    home_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(home_->isValid());
+}
+
+void TestWholeProgram::cleanup() {
+    if (program_ && program_->state() != QProcess::NotRunning) {
+        program_->kill();
+        program_->waitForFinished();
+    }
+    program_.reset();
+}
+
+QString TestWholeProgram::xdo(const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display_);
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral("xdotool"), arguments);
+    process.waitForFinished(10000);
+    return QString::fromLatin1(process.readAllStandardOutput()).trimmed();
+}
+
+QString TestWholeProgram::waitForWindow(const QString& title, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        const QString ids =
+            xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                 QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')});
+        if (!ids.isEmpty())
+            return ids.split(QLatin1Char('\n')).first();
+        QTest::qWait(200);
+    }
+    return QString();
+}
+
+void TestWholeProgram::startProgram() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display_);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("HOME"), home_->path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_->filePath(QStringLiteral(".config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_->path());
+    program_ = std::make_unique<QProcess>();
+    program_->setProcessEnvironment(env);
+    program_->setProcessChannelMode(QProcess::ForwardedChannels);
+    program_->start(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quillory")), {});
+    QVERIFY(program_->waitForStarted());
+}
+
+void TestWholeProgram::logInToTheDemoProject() {
+    const QString demo = dbtestkit::newDatabase(true);
+    {
+        QSettings settings(home_->filePath(QStringLiteral(".config/Varnetic/Quillory.ini")),
+                           QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Server"), QString());
+        settings.setValue(QStringLiteral("Database"), demo);
+        settings.setValue(QStringLiteral("Alias"), QStringLiteral("Demo"));
+    }
+    startProgram();
+    const QString login = waitForWindow(QStringLiteral("Log in"));
+    QVERIFY2(!login.isEmpty(), "the login dialog did not appear");
+    xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), login});
+    xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+         QStringLiteral("admin")});
+    xdo({QStringLiteral("key"), QStringLiteral("Tab")});
+    xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+         QStringLiteral("vexil")});
+    xdo({QStringLiteral("key"), QStringLiteral("Return")});
+
+    const QString main = waitForWindow(QStringLiteral("Varnetic Quillory - Demo"));
+    QVERIFY2(!main.isEmpty(), "the main window did not open with the project's caption");
+
+    // Program › Exit program, from the keyboard.
+    xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), main});
+    xdo({QStringLiteral("key"), QStringLiteral("alt+p")});
+    QTest::qWait(300);
+    xdo({QStringLiteral("key"), QStringLiteral("x")});
+    QVERIFY(program_->waitForFinished(20000));
+    QCOMPARE(program_->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program_->exitCode(), 0);
+
+    QSettings settings(home_->filePath(QStringLiteral(".config/Varnetic/Quillory.ini")),
+                       QSettings::IniFormat);
+    QCOMPARE(settings.value(QStringLiteral("Project")).toInt(), 1);
+    QVERIFY(settings.contains(QStringLiteral("WindowsTop")));
+}
+
+void TestWholeProgram::noSettingsNoDatabaseCancelEnds() {
+    startProgram();
+    const QString options = waitForWindow(QStringLiteral("Program settings"));
+    QVERIFY2(!options.isEmpty(), "the connection settings did not open");
+    QVERIFY(waitForWindow(QStringLiteral("Varnetic Quillory.*"), 500).isEmpty());
+    xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), options});
+    xdo({QStringLiteral("key"), QStringLiteral("Escape")});
+    QVERIFY(program_->waitForFinished(20000));
+    QCOMPARE(program_->exitCode(), 0);
+    // The main window never showed, so it stored no geometry.
+    QSettings settings(home_->filePath(QStringLiteral(".config/Varnetic/Quillory.ini")),
+                       QSettings::IniFormat);
+    QVERIFY(!settings.contains(QStringLiteral("WindowsTop")));
+}
+
+QTEST_GUILESS_MAIN(TestWholeProgram)
+#include "test_whole_program.moc"
