@@ -27,6 +27,7 @@ private slots:
     void allIncidentsStatement();
     void savedQueriesDropDown();
     void languageChangeShowsAtOnce();
+    void bringToFrontRestoresMinimised();
 
 private:
     QAction* action(const char* name) { return form_->findChild<QAction*>(name); }
@@ -166,6 +167,15 @@ void TestMainWindow::languageChangeShowsAtOnce() {
     QCOMPARE(program->title(), QStringLiteral("&Programul"));
     QCOMPARE(action("ProgramExitItem")->text(), QStringLiteral("E&xit program"));
     catalogue_.LoadLanguage(QString());
+}
+
+void TestMainWindow::bringToFrontRestoresMinimised() {
+    form_->show();
+    form_->showMinimized();
+    QTRY_VERIFY(form_->isMinimized());
+    form_->BringToFront();
+    QTRY_VERIFY(!form_->isMinimized());
+    QVERIFY(form_->isVisible());
 }
 
 QTEST_MAIN(TestMainWindow)
