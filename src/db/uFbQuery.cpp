@@ -25,6 +25,8 @@ struct TFbQuery::Param {
 
 struct TFbQuery::Column {
     QString name;
+    QString key;             // upper case, for the look-up by name
+    bool firstOfName = true; // of columns with the same name, only the first is found
     unsigned type = 0;
     int subType = 0;
     int scale = 0;
@@ -104,7 +106,7 @@ void TFbQuery::release() {
         }
     }
     columns_.clear();
-    columnIndex_.clear();
+    lastColumn_ = -1;
     hasRow_ = false;
     inputDirty_ = true;
 }
@@ -171,9 +173,11 @@ void TFbQuery::ensurePrepared() {
             column.length = outMeta_->getLength(status.get(), i);
             column.offset = outMeta_->getOffset(status.get(), i);
             column.nullOffset = outMeta_->getNullOffset(status.get(), i);
-            const QString key = column.name.toUpper();
-            if (!columnIndex_.contains(key))
-                columnIndex_.insert(key, static_cast<int>(i));
+            column.key = column.name.toUpper();
+            column.firstOfName = true;
+            for (unsigned earlier = 0; earlier < i; ++earlier)
+                if (columns_[earlier].key == column.key)
+                    column.firstOfName = false;
         }
         outBuffer_.fill('\0', static_cast<qsizetype>(outMeta_->getMessageLength(status.get())));
         IMessageMetadata* declared = statement_->getInputMetadata(status.get());
@@ -438,9 +442,12 @@ bool TFbQuery::next() {
     hasRow_ = false;
     if (!cursor_)
         fbapi::raiseMessage(QStringLiteral("The query is not open."));
-    fbapi::Status status;
+    // One status object for all fetches: making one per row would cost more
+    // than decoding the row.
+    if (!fetchStatus_)
+        fetchStatus_ = std::make_unique<fbapi::Status>();
     int result = IStatus::RESULT_NO_DATA;
-    FB_CALL(result = cursor_->fetchNext(status.get(), outBuffer_.data()));
+    FB_CALL(result = cursor_->fetchNext(fetchStatus_->get(), outBuffer_.data()));
     hasRow_ = result == IStatus::RESULT_OK;
     return hasRow_;
 }
@@ -489,14 +496,37 @@ QString TFbQuery::fieldName(int index) {
 
 int TFbQuery::fieldIndex(const QString& name) {
     ensurePrepared();
-    return columnIndex_.value(name.toUpper(), -1);
+    return findColumn(name);
+}
+
+// Rows are read field after field by name, usually in the same order for
+// every row: the search starts after the last field found, so it mostly
+// hits at once, and compares without allocating (names are nearly always
+// written in upper case; other spellings take the slower second pass).
+int TFbQuery::findColumn(QStringView name) const {
+    const int count = static_cast<int>(columns_.size());
+    for (int step = 0, i = lastColumn_ + 1; step < count; ++step, ++i) {
+        if (i >= count)
+            i = 0;
+        const Column& c = columns_[static_cast<size_t>(i)];
+        if (c.firstOfName && c.key.size() == name.size() && QStringView(c.key) == name) {
+            lastColumn_ = i;
+            return i;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        const Column& c = columns_[static_cast<size_t>(i)];
+        if (c.firstOfName && name.compare(c.key, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
 }
 
 int TFbQuery::column(const QString& name) const {
-    const auto found = columnIndex_.constFind(name.toUpper());
-    if (found == columnIndex_.constEnd())
+    const int index = findColumn(name);
+    if (index < 0)
         fbapi::raiseMessage(QStringLiteral("The query has no column named %1.").arg(name));
-    return found.value();
+    return index;
 }
 
 const TFbQuery::Column& TFbQuery::checkedColumn(int index) const {

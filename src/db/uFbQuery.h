@@ -17,6 +17,9 @@ class IStatement;
 class IResultSet;
 class IMessageMetadata;
 } // namespace Firebird
+namespace fbapi {
+class Status;
+}
 
 // A statement with :NAME parameters, prepared once and executed many times
 // (it prepares again by itself after its text changes or the connection was
@@ -107,7 +110,8 @@ public:
 private:
     struct Param;
     struct Column;
-    int column(const QString& name) const; // throws for an unknown name
+    int column(const QString& name) const;  // throws for an unknown name
+    int findColumn(QStringView name) const; // -1 for an unknown name
     const Column& checkedColumn(int index) const;
     void ensurePrepared();
     void release();
@@ -129,9 +133,10 @@ private:
     QByteArray inBuffer_;
     QByteArray outBuffer_;
     std::vector<Column> columns_;
-    QHash<QString, int> columnIndex_;
+    mutable int lastColumn_ = -1;
     unsigned statementType_ = 0;
     bool hasRow_ = false;
     bool inputDirty_ = true;
     qint64 rowsAffected_ = 0;
+    std::unique_ptr<fbapi::Status> fetchStatus_;
 };

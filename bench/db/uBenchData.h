@@ -1,0 +1,9 @@
+#pragma once
+
+class TdmData;
+
+// Fills the connected database of dm with a new project of `folders`
+// folders (a tree three levels deep) and `incidents` incidents spread over
+// them, each saved twice so that it has two history rows. Writes through the
+// stored procedures in one transaction. Returns the project's id.
+int generateBenchProject(TdmData& dm, int folders, int incidents);
