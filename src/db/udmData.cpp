@@ -2,6 +2,8 @@
 
 #include "uFbError.h"
 
+#include <QtGlobal>
+
 TdmData* dmData = nullptr;
 
 namespace {
@@ -59,6 +61,13 @@ TdmData::TdmData()
 TdmData::~TdmData() {
     if (dmData == this)
         dmData = nullptr;
+    // Work left in the default transaction is committed when the connection
+    // closes, also when the program ends without closing it itself.
+    try {
+        CloseConnection();
+    } catch (const EFbError& error) {
+        qWarning("Closing the database connection failed: %s", qPrintable(error.message()));
+    }
 }
 
 void TdmData::OpenConnection(const QString& server, const QString& database, const QString& user,

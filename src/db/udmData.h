@@ -56,8 +56,8 @@ enum SecurityLevels { slAdministrator = 0, slOperator = 1, slGuest = 2, slInacti
 // uFbError.h); the data module shows no messages.
 class TdmData {
 public:
-    TdmData(); // DataCreate: empty lists, not connected
-    ~TdmData();
+    TdmData();  // DataCreate: empty lists, not connected
+    ~TdmData(); // closes the connection (committing) when still connected
     TdmData(const TdmData&) = delete;
     TdmData& operator=(const TdmData&) = delete;
 
@@ -65,8 +65,8 @@ public:
     TFbTransaction transDefault;
 
     // Stored procedures (parameters by name, see db/create.sql).
-    TFbStoredProc procAddEditUser;     // ADD_EDIT_USER, output ID_USER
-    TFbStoredProc procAddEditProject;  // ADD_EDIT_PROJECT, output ID_PROJECT
+    TFbStoredProc procAddEditUser;     // ADD_EDIT_USER, output RESULT_ID (the id written)
+    TFbStoredProc procAddEditProject;  // ADD_EDIT_PROJECT, output RESULT_ID (the id written)
     TFbStoredProc procAddEditIncident; // ADD_EDIT_INCIDENT, output RESULT_ID
     TFbStoredProc procAddEditFolder;   // ADD_EDIT_FOLDER
     TFbStoredProc procAddEditQuery;    // ADD_EDIT_QUERY, output RET
