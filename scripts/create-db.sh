@@ -101,9 +101,13 @@ run_isql() {
 }
 
 created=0
+# A half-made database is removed, so that running again can succeed.
 cleanup() {
-  if [ $created -eq 1 ] && [ $remote -eq 0 ]; then
+  [ $created -eq 1 ] || return 0
+  if [ $remote -eq 0 ]; then
     rm -f "$target"
+  else
+    echo "DROP DATABASE;" | "$isql" -q -user "$user" -password "$password" "$target" >/dev/null 2>&1 || true
   fi
 }
 trap 'status=$?; [ $status -eq 0 ] || cleanup' EXIT

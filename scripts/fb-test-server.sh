@@ -32,7 +32,7 @@ stop_server() {
   rm -f "$dir/pid"
   kill -0 "$pid" 2>/dev/null || return 0
   kill -TERM "$pid" 2>/dev/null || true
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 25); do
     kill -0 "$pid" 2>/dev/null || return 0
     sleep 0.2
   done
