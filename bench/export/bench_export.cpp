@@ -16,7 +16,9 @@
 
 namespace {
 
-class IncidentsModel : public QAbstractTableModel {
+// Like the incidents list's model: texts kept per row, handed out a row at a
+// time to the export engine.
+class IncidentsModel : public QAbstractTableModel, public TqeRowTextSource {
 public:
     IncidentsModel(int rows, int columns) : rows_(rows), columns_(columns) {
         static const char* const users[] = {"Ana Popescu", "John Smith", "Mihai Ionescu", "Zoë"};
@@ -51,6 +53,9 @@ public:
         if (role != Qt::DisplayRole || !index.isValid())
             return QVariant();
         return cells_[size_t(index.row()) * size_t(columns_) + size_t(index.column())];
+    }
+    const QString* RowTexts(int row) const override {
+        return cells_.data() + size_t(row) * size_t(columns_);
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override {
         if (o != Qt::Horizontal || role != Qt::DisplayRole)

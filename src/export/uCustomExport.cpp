@@ -191,14 +191,19 @@ void TqeCustomExport::writeBody(const QString& fileName) {
 
     const bool selectedOnly = Options & xoSelectedRowsOnly;
     const bool showProgress = (Options & xoShowProgress) && progress_;
+    TqeTexts texts;
     while (!Eof()) {
-        ReadRow(values);
+        const bool asTexts = !OnExport && ReadRowTexts(texts);
+        if (!asTexts)
+            ReadRow(values);
         bool canExport = !selectedOnly || RowSelected(Current);
         if (OnExport)
             OnExport(this, Current, Total, values, canExport);
         if (showProgress)
             progress_->SetPosition(Current);
-        if (canExport)
+        if (canExport && asTexts)
+            writer_->DataTexts(texts, Current);
+        else if (canExport)
             BuildRow(values, false);
         ++Current;
         if (Current == kSampleRows && Total > 2 * kSampleRows)

@@ -102,6 +102,14 @@ protected:
     virtual int ColumnCount() = 0;
     virtual void ReadRow(TqeValues& values) = 0;
     virtual int RecordCount() = 0;
+    // The current row as texts, when the source holds them as such: the
+    // engine then writes them without building values. False (the default)
+    // sends the engine to ReadRow. Not used while an OnExport hook is set,
+    // since the hook may change the values.
+    virtual bool ReadRowTexts(TqeTexts& texts) {
+        (void)texts;
+        return false;
+    }
 
     // Writes the whole document to fileName; true when the file was written.
     bool WriteDocument(const QString& fileName);

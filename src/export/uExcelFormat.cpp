@@ -1,5 +1,6 @@
 #include "uExcelFormat.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -85,14 +86,35 @@ bool readHexInteger(QStringView s, int& value) {
     return true;
 }
 
+// The value of a text that isDecimalNumber accepted. Both this and
+// QString::toDouble round correctly, so they agree to the bit, and both refuse
+// a value too large or too small for a double; this one skips the locale.
+bool readDecimal(QStringView s, double& value) {
+    qsizetype i = 0;
+    while (i < s.size() && s[i] == u' ')
+        ++i;
+    if (i < s.size() && s[i] == u'+')
+        ++i;
+    char ascii[128];
+    const qsizetype n = s.size() - i;
+    if (n > qsizetype(sizeof ascii)) {
+        bool ok = false;
+        value = s.trimmed().toDouble(&ok);
+        return ok;
+    }
+    for (qsizetype k = 0; k < n; ++k)
+        ascii[k] = char(s[i + k].unicode());
+    const std::from_chars_result read = std::from_chars(ascii, ascii + n, value);
+    return read.ec == std::errc() && read.ptr == ascii + n;
+}
+
 } // namespace
 
 TqeCellValue ClassifyCellText(QStringView text) {
     TqeCellValue cell;
     if (isDecimalNumber(text)) {
-        bool ok = false;
-        const double v = text.trimmed().toDouble(&ok);
-        if (ok && std::isfinite(v)) {
+        double v = 0;
+        if (readDecimal(text, v) && std::isfinite(v)) {
             cell.kind = TqeCellValue::Number;
             cell.number = v;
             return cell;
@@ -146,13 +168,7 @@ void TqeExcelWriter::HeaderBlock(const QStringList& lines) {
     excel_.MoveAfterEnter = maRight;
 }
 
-void TqeExcelWriter::cell(const QVariant& value) {
-    if (value.typeId() != QMetaType::QString) {
-        excel_.WriteValue(value);
-        return;
-    }
-    QString scratch;
-    const QString& text = TextOf(value, scratch);
+void TqeExcelWriter::cell(QStringView text) {
     if (options_.CellsAsText) {
         excel_.WriteLabel(text);
         return;
@@ -171,18 +187,39 @@ void TqeExcelWriter::cell(const QVariant& value) {
     }
 }
 
-void TqeExcelWriter::cells(const TqeValues& values, int font) {
+void TqeExcelWriter::cell(const QVariant& value) {
+    if (value.typeId() == QMetaType::QString)
+        cell(QStringView(*static_cast<const QString*>(value.constData())));
+    else
+        excel_.WriteValue(value);
+}
+
+template <class Row> void TqeExcelWriter::cells(const Row& row, int font) {
     static const TqeExcelAlignment byColumnAlignment[] = {eaGeneral, eaLeft, eaRight, eaCenter};
-    for (size_t i = 0; i < values.size(); ++i) {
+    for (size_t i = 0; i < row.size(); ++i) {
         const int alignment = settings_.UseAlignments && i < settings_.Alignments.size()
                                   ? settings_.Alignments[i]
                                   : 0;
         excel_.Alignment = byColumnAlignment[alignment >= 0 && alignment <= 3 ? alignment : 0];
         excel_.setActiveFont(font);
         excel_.Borders = options_.UseBorders ? (ebTop | ebBottom | ebLeft | ebRight) : 0;
-        cell(values[i]);
+        cell(row[i]);
         excel_.Alignment = eaGeneral;
     }
+}
+
+void TqeExcelWriter::nextRow() {
+    excel_.setRow(excel_.Row() + 1);
+    excel_.setColumn(1);
+}
+
+void TqeExcelWriter::CaptionTexts(const TqeTexts& texts) {
+    cells(texts, 1);
+}
+
+void TqeExcelWriter::DataTexts(const TqeTexts& texts, int) {
+    nextRow();
+    cells(texts, 2);
 }
 
 void TqeExcelWriter::CaptionRow(const TqeValues& values) {
@@ -190,8 +227,7 @@ void TqeExcelWriter::CaptionRow(const TqeValues& values) {
 }
 
 void TqeExcelWriter::DataRow(const TqeValues& values, int) {
-    excel_.setRow(excel_.Row() + 1);
-    excel_.setColumn(1);
+    nextRow();
     cells(values, 2);
 }
 

@@ -21,6 +21,8 @@ public:
 
     void Prologue() override;
     void HeaderBlock(const QStringList& lines) override;
+    void CaptionTexts(const TqeTexts& texts) override;
+    void DataTexts(const TqeTexts& texts, int current) override;
     void CaptionRow(const TqeValues& values) override;
     void DataRow(const TqeValues& values, int current) override;
     void FooterBlock(const QString& rule, const QStringList& lines,
@@ -31,8 +33,12 @@ public:
     void Save(const QString& fileName) override;
 
 private:
-    void cells(const TqeValues& values, int font);
+    // Writes a row of texts or of values with the cell attributes of a row
+    // in that font.
+    template <class Row> void cells(const Row& row, int font);
+    void cell(QStringView text);
     void cell(const QVariant& value);
+    void nextRow();
     void finish();
 
     TqeFormatSettings settings_;

@@ -6,6 +6,22 @@
 #include "uRtfFormat.h"
 #include "uTextFormat.h"
 
+const TqeTexts& TqeFormatWriter::textsOf(const TqeValues& values) {
+    texts_.resize(values.size());
+    scratch_.resize(values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        texts_[i] = TextOf(values[i], scratch_[i]);
+    return texts_;
+}
+
+void TqeFormatWriter::CaptionRow(const TqeValues& values) {
+    CaptionTexts(textsOf(values));
+}
+
+void TqeFormatWriter::DataRow(const TqeValues& values, int current) {
+    DataTexts(textsOf(values), current);
+}
+
 void TqeFormatWriter::Save(const QString& fileName) {
     SaveDocument(Document(), fileName);
 }

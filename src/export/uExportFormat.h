@@ -7,8 +7,8 @@
 #include <memory>
 
 // One output format's part of an export. The engine calls the steps in this
-// order: Prologue, HeaderBlock, StyleSheet, CaptionRow (+ AfterCaptionRow),
-// DataRow for each row written, EndTable, FooterBlock, then takes Document.
+// order: Prologue, HeaderBlock, StyleSheet, the caption row (+ AfterCaptionRow),
+// each data row written, EndTable, FooterBlock, then takes Document.
 // A writer holds the whole document in memory until Document() hands it over.
 class TqeFormatWriter {
 public:
@@ -17,11 +17,15 @@ public:
     virtual void Prologue() {}
     virtual void HeaderBlock(const QStringList& lines) { (void)lines; }
     virtual void StyleSheet() {}
-    // The caption row and a data row; `current` is the row's index over all
-    // rows of the list (alternating formats colour odd rows).
-    virtual void CaptionRow(const TqeValues& values) = 0;
+    // The caption row and a data row as texts; `current` is the row's index
+    // over all rows of the list (alternating formats colour odd rows).
+    virtual void CaptionTexts(const TqeTexts& texts) = 0;
+    virtual void DataTexts(const TqeTexts& texts, int current) = 0;
+    // The same rows as values. Every format but the worksheet writes their
+    // texts; the worksheet keeps numbers, dates and empty values as such.
+    virtual void CaptionRow(const TqeValues& values);
+    virtual void DataRow(const TqeValues& values, int current);
     virtual void AfterCaptionRow(const QString& rule) { (void)rule; }
-    virtual void DataRow(const TqeValues& values, int current) = 0;
     virtual void EndTable() {}
     // The footer rule (may be empty), the free footer lines and the date line
     // (empty when the date is not shown).
@@ -40,6 +44,14 @@ public:
     virtual QByteArray Document() = 0;
     // Writes the finished document to a file in one piece; throws QuilloryError.
     virtual void Save(const QString& fileName);
+
+private:
+    const TqeTexts& textsOf(const TqeValues& values);
+
+    // Texts of the last row of values, and the strings of those that were
+    // not text already.
+    TqeTexts texts_;
+    std::vector<QString> scratch_;
 };
 
 // The settings a writer needs from the engine for one export.

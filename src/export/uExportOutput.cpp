@@ -5,21 +5,11 @@
 #include <QSaveFile>
 #include <charconv>
 
-char* TqeOutput::room(qsizetype extra) {
-    const qsizetype need = used_ + extra;
-    if (need > buf_.size()) {
-        // Geometric growth keeps appends amortised O(1); the spare tail is cut
-        // off in take().
-        qsizetype grown = buf_.size() < 4096 ? 4096 : buf_.size() + buf_.size() / 2;
-        buf_.resize(grown < need ? need : grown);
-    }
-    return buf_.data() + used_;
-}
-
-void TqeOutput::put(QLatin1String s) {
-    char* p = room(s.size());
-    memcpy(p, s.data(), size_t(s.size()));
-    used_ += s.size();
+void TqeOutput::grow(qsizetype need) {
+    // Geometric growth keeps appends amortised O(1); the spare tail is cut
+    // off in take().
+    const qsizetype grown = buf_.size() < 4096 ? 4096 : buf_.size() + buf_.size() / 2;
+    buf_.resize(grown < need ? need : grown);
 }
 
 void TqeOutput::putInt(long long value) {
@@ -57,45 +47,40 @@ char* putLiteral(char* p, const char* s) {
     return p;
 }
 
-} // namespace
+// Appends one ASCII character with the escape's rule.
+template <TqeOutput::Escape E> char* putAscii(char* p, char16_t c) {
+    if constexpr (E == TqeOutput::Escape::Html) {
+        switch (c) {
+        case '&':
+            return putLiteral(p, "&amp;");
+        case '<':
+            return putLiteral(p, "&lt;");
+        case '>':
+            return putLiteral(p, "&gt;");
+        case '"':
+            return putLiteral(p, "&quot;");
+        }
+    } else if constexpr (E == TqeOutput::Escape::Rtf) {
+        if (c == '\\' || c == '{' || c == '}')
+            *p++ = '\\';
+    } else if constexpr (E == TqeOutput::Escape::Csv) {
+        if (c == '"')
+            *p++ = '"';
+    }
+    *p++ = char(c);
+    return p;
+}
 
-void TqeOutput::putText(QStringView text, Escape escape) {
-    const qsizetype n = text.size();
-    char* const start = room(n * worstPerUnit(escape));
-    char* p = start;
-    const char16_t* s = text.utf16();
+// One instance per escape, so that the choice is made once per text and not
+// once per character.
+template <TqeOutput::Escape E> char* encode(char* p, const char16_t* s, qsizetype n) {
     for (qsizetype i = 0; i < n; ++i) {
         char32_t c = s[i];
         if (c < 0x80) {
-            switch (escape) {
-            case Escape::Html:
-                if (c == '&')
-                    p = putLiteral(p, "&amp;");
-                else if (c == '<')
-                    p = putLiteral(p, "&lt;");
-                else if (c == '>')
-                    p = putLiteral(p, "&gt;");
-                else if (c == '"')
-                    p = putLiteral(p, "&quot;");
-                else
-                    *p++ = char(c);
-                continue;
-            case Escape::Rtf:
-                if (c == '\\' || c == '{' || c == '}')
-                    *p++ = '\\';
-                *p++ = char(c);
-                continue;
-            case Escape::Csv:
-                if (c == '"')
-                    *p++ = '"';
-                *p++ = char(c);
-                continue;
-            case Escape::None:
-                *p++ = char(c);
-                continue;
-            }
+            p = putAscii<E>(p, char16_t(c));
+            continue;
         }
-        if (escape == Escape::Rtf) {
+        if constexpr (E == TqeOutput::Escape::Rtf) {
             // RTF counts in UTF-16 units and wants them as signed 16-bit numbers.
             p = putLiteral(p, "\\u");
             p = std::to_chars(p, p + 8, int(int16_t(uint16_t(c)))).ptr;
@@ -124,7 +109,31 @@ void TqeOutput::putText(QStringView text, Escape escape) {
             *p++ = char(0x80 | (c & 0x3F));
         }
     }
-    used_ += p - start;
+    return p;
+}
+
+} // namespace
+
+void TqeOutput::putText(QStringView text, Escape escape) {
+    const qsizetype n = text.size();
+    char* const start = room(n * worstPerUnit(escape));
+    const char16_t* s = text.utf16();
+    char* end = start;
+    switch (escape) {
+    case Escape::None:
+        end = encode<Escape::None>(start, s, n);
+        break;
+    case Escape::Html:
+        end = encode<Escape::Html>(start, s, n);
+        break;
+    case Escape::Rtf:
+        end = encode<Escape::Rtf>(start, s, n);
+        break;
+    case Escape::Csv:
+        end = encode<Escape::Csv>(start, s, n);
+        break;
+    }
+    used_ += end - start;
 }
 
 QByteArray TqeOutput::take() {

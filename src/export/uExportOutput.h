@@ -15,7 +15,7 @@ public:
     enum class Escape { None, Html, Rtf, Csv };
 
     void put(char c) { *room(1) = c, ++used_; }
-    void put(QLatin1String s);
+    void put(QLatin1String s) { putBytes(s.data(), s.size()); }
     void putInt(long long value);
     void spaces(qsizetype count);
     void newline() { put(QLatin1String("\r\n")); }
@@ -38,7 +38,12 @@ public:
     QByteArray take();
 
 private:
-    char* room(qsizetype extra);
+    char* room(qsizetype extra) {
+        if (used_ + extra > buf_.size())
+            grow(used_ + extra);
+        return buf_.data() + used_;
+    }
+    void grow(qsizetype need);
 
     QByteArray buf_;
     qsizetype used_ = 0;

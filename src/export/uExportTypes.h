@@ -4,6 +4,7 @@
 #include <QFlags>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QVariant>
 #include <vector>
 
@@ -50,6 +51,10 @@ enum TqeExportError {
 
 // One row's values, one per column. A list-view source gives text only.
 using TqeValues = std::vector<QVariant>;
+
+// One row's texts, one per column: views of strings that the source (or the
+// caller) keeps alive while the row is written.
+using TqeTexts = std::vector<QStringView>;
 
 // The text of a value without copying it when it already is text.
 inline const QString& TextOf(const QVariant& value, QString& scratch) {

@@ -1,5 +1,8 @@
 #include "uHtmlFormat.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 QByteArray colour(unsigned rgb) {
@@ -7,6 +10,10 @@ QByteArray colour(unsigned rgb) {
 }
 
 } // namespace
+
+TqeHtmlWriter::TqeHtmlWriter(const TqeHTMLOptions& options)
+    : options_(options),
+      oddRowStart_("   <TR BGCOLOR=\"" + colour(options.Colors.TableOddBackground) + "\">\r\n") {}
 
 void TqeHtmlWriter::line(QLatin1String text) {
     out_.put(text);
@@ -62,7 +69,7 @@ void TqeHtmlWriter::tableStart() {
                                   options_.FontFace.toUtf8() + "\">")));
 }
 
-void TqeHtmlWriter::cell(const QString& text) {
+void TqeHtmlWriter::cell(QStringView text) {
     if ((options_.Options & hoAutoLink) && IsLinkText(text)) {
         out_.put(QLatin1String("<A HREF=\""));
         out_.putText(text, TqeOutput::Escape::Html);
@@ -76,18 +83,18 @@ void TqeHtmlWriter::cell(const QString& text) {
     }
 }
 
-void TqeHtmlWriter::CaptionRow(const TqeValues& values) {
+void TqeHtmlWriter::CaptionTexts(const TqeTexts& texts) {
     tableStart();
     const QByteArray headerBg = colour(options_.Colors.HeaderBackground);
     const QByteArray headerFont = colour(options_.Colors.HeadersFontColor);
     line(QLatin1String(QByteArray("   <TR BGCOLOR=\"" + headerBg + "\">")));
     const bool bold = options_.Options & hoBoldHeaders;
-    for (const QVariant& value : values) {
+    for (const QStringView text : texts) {
         out_.put(QLatin1String("    <TD>"));
         if (bold)
             out_.put(QLatin1String("<B>"));
         out_.put(QLatin1String(QByteArray("<FONT COLOR=\"" + headerFont + "\"><small>")));
-        cell(value.toString());
+        cell(text);
         out_.put(QLatin1String("</small></FONT>"));
         if (bold)
             out_.put(QLatin1String("</B>"));
@@ -96,18 +103,14 @@ void TqeHtmlWriter::CaptionRow(const TqeValues& values) {
     line(QLatin1String("   </TR>"));
 }
 
-void TqeHtmlWriter::DataRow(const TqeValues& values, int current) {
-    if ((current & 1) && (options_.Options & hoOddRowColoring)) {
-        out_.put(QLatin1String("   <TR BGCOLOR=\""));
-        out_.put(QLatin1String(colour(options_.Colors.TableOddBackground)));
-        line(QLatin1String("\">"));
-    } else {
+void TqeHtmlWriter::DataTexts(const TqeTexts& texts, int current) {
+    if ((current & 1) && (options_.Options & hoOddRowColoring))
+        out_.put(QLatin1String(oddRowStart_));
+    else
         line(QLatin1String("   <TR>"));
-    }
-    QString scratch;
-    for (const QVariant& value : values) {
+    for (const QStringView text : texts) {
         out_.put(QLatin1String("    <TD><small>"));
-        cell(TextOf(value, scratch));
+        cell(text);
         line(QLatin1String("</small></TD>"));
     }
     line(QLatin1String("   </TR>"));
@@ -137,15 +140,17 @@ QByteArray TqeHtmlWriter::Document() {
 }
 
 bool TqeHtmlWriter::IsLinkText(QStringView text) {
-    static const QLatin1String prefixes[] = {QLatin1String("http"), QLatin1String("https"),
-                                             QLatin1String("ftp"),  QLatin1String("news"),
-                                             QLatin1String("nntp"), QLatin1String("mailto")};
+    static const char* const prefixes[] = {"http", "https", "ftp", "news", "nntp", "mailto"};
+    const char16_t* s = text.utf16();
     // Every prefix ends in a colon: look only where colons are.
-    for (qsizetype colon = text.indexOf(u':'); colon >= 0; colon = text.indexOf(u':', colon + 1)) {
-        const QStringView before = text.left(colon);
-        for (const QLatin1String& prefix : prefixes)
-            if (before.endsWith(prefix, Qt::CaseSensitive))
+    for (qsizetype colon = 0; colon < text.size(); ++colon) {
+        if (s[colon] != u':')
+            continue;
+        for (const char* prefix : prefixes) {
+            const qsizetype length = qsizetype(std::strlen(prefix));
+            if (length <= colon && std::equal(prefix, prefix + length, s + colon - length))
                 return true;
+        }
     }
     return false;
 }

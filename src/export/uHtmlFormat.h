@@ -7,12 +7,12 @@
 // to the page; link-like texts become links.
 class TqeHtmlWriter : public TqeFormatWriter {
 public:
-    explicit TqeHtmlWriter(const TqeHTMLOptions& options) : options_(options) {}
+    explicit TqeHtmlWriter(const TqeHTMLOptions& options);
 
     void Prologue() override;
     void HeaderBlock(const QStringList& lines) override;
-    void CaptionRow(const TqeValues& values) override;
-    void DataRow(const TqeValues& values, int current) override;
+    void CaptionTexts(const TqeTexts& texts) override;
+    void DataTexts(const TqeTexts& texts, int current) override;
     void EndTable() override;
     void FooterBlock(const QString& rule, const QStringList& lines,
                      const QString& dateLine) override;
@@ -27,9 +27,11 @@ public:
 private:
     void line(QLatin1String text);
     void textLine(const QString& text);
-    void cell(const QString& text);
+    void cell(QStringView text);
     void tableStart();
 
     const TqeHTMLOptions& options_;
+    // The opening line of an odd data row, the same for every one of them.
+    QByteArray oddRowStart_;
     TqeOutput out_;
 };

@@ -8,11 +8,13 @@ TqeListViewExport::TqeListViewExport(QObject* owner) : TqeCustomExport(owner) {}
 void TqeListViewExport::setListView(QAbstractItemModel* model) {
     listView_ = model;
     widths_.clear();
+    rowSource_ = nullptr;
 }
 
 void TqeListViewExport::First() {
     Current = 0;
     widths_.clear();
+    rowSource_ = dynamic_cast<const TqeRowTextSource*>(listView_.data());
 }
 
 bool TqeListViewExport::HasSource() {
@@ -34,20 +36,26 @@ bool TqeListViewExport::RowSelected(int row) {
 int TqeListViewExport::DefaultColumnWidth(int column) {
     if (!listView_ || column < 0)
         return 0;
-    if (widths_.empty()) {
-        const int columns = listView_->columnCount();
-        const int rows = listView_->rowCount();
-        widths_.assign(size_t(columns), 0);
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < columns; ++c) {
-                QString scratch;
-                const int length =
-                    int(TextOf(listView_->data(listView_->index(r, c)), scratch).size());
-                if (length > widths_[size_t(c)])
-                    widths_[size_t(c)] = length;
-            }
-    }
+    if (widths_.empty())
+        measureWidths();
     return size_t(column) < widths_.size() ? widths_[size_t(column)] : 0;
+}
+
+void TqeListViewExport::measureWidths() {
+    const int columns = listView_->columnCount();
+    const int rows = listView_->rowCount();
+    widths_.assign(size_t(columns), 0);
+    for (int r = 0; r < rows; ++r) {
+        const QString* texts = rowSource_ ? rowSource_->RowTexts(r) : nullptr;
+        for (int c = 0; c < columns; ++c) {
+            QString scratch;
+            const int length =
+                int(texts ? texts[c].size()
+                          : TextOf(listView_->data(listView_->index(r, c)), scratch).size());
+            if (length > widths_[size_t(c)])
+                widths_[size_t(c)] = length;
+        }
+    }
 }
 
 QString TqeListViewExport::ColumnCaption(int column) {
@@ -74,4 +82,12 @@ void TqeListViewExport::ReadRow(TqeValues& values) {
 int TqeListViewExport::RecordCount() {
     First();
     return listView_ ? listView_->rowCount() : 0;
+}
+
+bool TqeListViewExport::ReadRowTexts(TqeTexts& texts) {
+    if (!rowSource_ || !listView_)
+        return false;
+    const QString* row = rowSource_->RowTexts(Current);
+    texts.assign(row, row + listView_->columnCount());
+    return true;
 }

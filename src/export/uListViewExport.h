@@ -1,6 +1,7 @@
 #pragma once
 
 #include "uCustomExport.h"
+#include "uRowTextSource.h"
 
 #include <QAbstractItemModel>
 #include <QItemSelectionModel>
@@ -10,7 +11,8 @@
 // The engine over a list view's model: the row's text in column 0, the rest
 // in columns 1 …, captions from the horizontal header. Does not own the
 // model; when the model is destroyed the engine forgets it and exports
-// nothing. The selection model, when set, answers RowSelected.
+// nothing. The selection model, when set, answers RowSelected. A model that
+// also implements TqeRowTextSource is read a row at a time.
 class TqeListViewExport : public TqeCustomExport {
     Q_OBJECT
 public:
@@ -31,11 +33,17 @@ protected:
     int ColumnCount() override;
     void ReadRow(TqeValues& values) override;
     int RecordCount() override;
+    bool ReadRowTexts(TqeTexts& texts) override;
 
 private:
+    void measureWidths();
+
     QPointer<QAbstractItemModel> listView_;
     QPointer<QItemSelectionModel> selection_;
     // Widths of every column, measured in one pass over the rows the first
     // time one is asked for during an export; First() forgets them.
     std::vector<int> widths_;
+    // The model's whole-row texts when it offers them, else null; looked up
+    // by First() for one export.
+    const TqeRowTextSource* rowSource_ = nullptr;
 };

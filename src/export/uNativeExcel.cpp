@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -31,6 +32,10 @@ int TqeNativeExcel::ToWindows1252(QStringView text, int maxChars, char* out) {
     int count = 0;
     for (qsizetype i = 0; i < text.size() && count < maxChars; ++i) {
         char32_t c = text[i].unicode();
+        if (c - 1 < 0x7F) { // ASCII but NUL: the same byte
+            out[count++] = char(c);
+            continue;
+        }
         if (c == 0)
             break;
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
@@ -160,18 +165,24 @@ void TqeNativeExcel::ColumnWidths(int first, int last, int characters) {
     put16(quint16(characters * 256));
 }
 
-void TqeNativeExcel::cellPrefix(quint16 number, quint16 length) {
-    ensureOpen();
-    record(number, length);
-    put16(quint16(row_ - 1));
-    put16(quint16(column_ - 1));
+void TqeNativeExcel::cellHead(char* record, quint16 number, quint16 length) const {
     static const char alignBits[] = {0, 1, 3, 2, 4, 7};
-    const char attributes[3] = {
-        char((Locked ? 0x40 : 0) | (Hidden ? 0x80 : 0)), char((activeFont_ & 3) << 6),
-        char(alignBits[Alignment] | ((Borders & ebLeft) ? 0x08 : 0) |
-             ((Borders & ebRight) ? 0x10 : 0) | ((Borders & ebTop) ? 0x20 : 0) |
-             ((Borders & ebBottom) ? 0x40 : 0) | (Shading ? 0x80 : 0))};
-    buffer_.putBytes(attributes, 3);
+    const quint16 fields[4] = {number, length, quint16(row_ - 1), quint16(column_ - 1)};
+    for (int i = 0; i < 4; ++i) {
+        record[2 * i] = char(fields[i] & 0xFF);
+        record[2 * i + 1] = char(fields[i] >> 8);
+    }
+    record[8] = char((Locked ? 0x40 : 0) | (Hidden ? 0x80 : 0));
+    record[9] = char((activeFont_ & 3) << 6);
+    record[10] = char(alignBits[Alignment] | ((Borders & ebLeft) ? 0x08 : 0) |
+                      ((Borders & ebRight) ? 0x10 : 0) | ((Borders & ebTop) ? 0x20 : 0) |
+                      ((Borders & ebBottom) ? 0x40 : 0) | (Shading ? 0x80 : 0));
+}
+
+void TqeNativeExcel::putCell(const char* record, int size) {
+    ensureOpen();
+    buffer_.putBytes(record, size);
+    moveCursor();
 }
 
 void TqeNativeExcel::moveCursor() {
@@ -202,29 +213,36 @@ void TqeNativeExcel::moveCursor() {
 }
 
 void TqeNativeExcel::WriteBlank() {
-    cellPrefix(0x0001, 7);
-    moveCursor();
+    char record[CellHead];
+    cellHead(record, 0x0001, 7);
+    putCell(record, CellHead);
 }
 
 void TqeNativeExcel::WriteInteger(int value) {
-    cellPrefix(0x0002, 9);
-    put16(quint16(value & 0xFFFF));
-    moveCursor();
+    char record[CellHead + 2];
+    cellHead(record, 0x0002, 9);
+    record[CellHead] = char(value & 0xFF);
+    record[CellHead + 1] = char((value >> 8) & 0xFF);
+    putCell(record, CellHead + 2);
 }
 
 void TqeNativeExcel::WriteNumber(double value) {
-    cellPrefix(0x0003, 15);
-    putDouble(value);
-    moveCursor();
+    static_assert(sizeof(double) == 8, "IEEE 754 double expected");
+    char record[CellHead + 8];
+    cellHead(record, 0x0003, 15);
+    std::memcpy(record + CellHead, &value, 8);
+#if Q_BYTE_ORDER == Q_BIG_ENDIAN
+    std::reverse(record + CellHead, record + CellHead + 8);
+#endif
+    putCell(record, CellHead + 8);
 }
 
 void TqeNativeExcel::WriteLabel(QStringView text) {
-    char bytes[255];
-    const int count = ToWindows1252(text, 255, bytes);
-    cellPrefix(0x0004, quint16(8 + count));
-    buffer_.put(char(count));
-    buffer_.putBytes(bytes, count);
-    moveCursor();
+    char record[CellHead + 1 + 255];
+    const int count = ToWindows1252(text, 255, record + CellHead + 1);
+    cellHead(record, 0x0004, quint16(8 + count));
+    record[CellHead] = char(count);
+    putCell(record, CellHead + 1 + count);
 }
 
 void TqeNativeExcel::WriteValue(const QVariant& value) {

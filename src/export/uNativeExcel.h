@@ -83,7 +83,11 @@ private:
     void record(quint16 number, quint16 length);
     void put16(quint16 v);
     void putDouble(double v);
-    void cellPrefix(quint16 number, quint16 length);
+    // The record header and the 7-byte cell prefix at the cursor: 11 bytes.
+    enum { CellHead = 11 };
+    void cellHead(char* record, quint16 number, quint16 length) const;
+    // Appends a whole cell record and moves the cursor.
+    void putCell(const char* record, int size);
     void moveCursor();
     void ensureOpen();
     void headerFooter(quint16 number, const QString& text);

@@ -97,38 +97,45 @@ void TqeRtfWriter::StyleSheet() {
         "{\\*\\pnseclvl9\\pnlcrm\\pnstart1\\pnindent720\\pnhang{\\pntxtb (}{\\pntxta )}}\r\n"));
 }
 
-void TqeRtfWriter::row(const TqeValues& values, int shading, int font, const TqeFont& format) {
-    out_.put(QLatin1String("\\trowd\\trgaph108\\trrh260\\trleft0"));
-    for (size_t i = 1; i <= values.size(); ++i) {
-        out_.put(QLatin1String("\\clvertalc"));
+QByteArray TqeRtfWriter::rowStart(size_t columns, RowKind kind) const {
+    const int shading = kind == CaptionKind                            ? 3
+                        : (kind == OddKind && options_.OddRowColoring) ? 5
+                                                                       : 4;
+    const int font = kind == CaptionKind ? 1 : 2;
+    const TqeFont& format = kind == CaptionKind ? options_.HeaderFont : options_.TableFont;
+    QByteArray start = "\\trowd\\trgaph108\\trrh260\\trleft0";
+    for (size_t i = 1; i <= columns; ++i) {
+        start += "\\clvertalc";
         if (options_.ShowGridLines)
-            out_.put(QLatin1String("\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10"
-                                   "\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10"));
-        out_.put(QLatin1String(" \\clcbpat"));
-        out_.putInt(shading);
-        out_.put(QLatin1String("\\cltxlrtb\\cellx"));
-        out_.putInt(CellEdge(int(i), options_.CellWidth, pixelsPerInch_));
+            start += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10"
+                     "\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
+        start += " \\clcbpat" + QByteArray::number(shading) + "\\cltxlrtb\\cellx" +
+                 QByteArray::number(CellEdge(int(i), options_.CellWidth, pixelsPerInch_));
     }
-    out_.put(QLatin1String("\\pard\\ri-123\\nowidctlpar\\widctlpar\\intbl\\adjustright {\\f"));
-    out_.putInt(font);
-    out_.put(QLatin1String(FontFormat(format, pixelsPerInch_)));
-    out_.put(QLatin1String("\\cf"));
-    out_.putInt(font);
-    out_.put(QLatin1String("\\cgrid0 "));
-    QString scratch;
-    for (const QVariant& value : values) {
-        out_.putText(TextOf(value, scratch), TqeOutput::Escape::Rtf);
+    start += "\\pard\\ri-123\\nowidctlpar\\widctlpar\\intbl\\adjustright {\\f" +
+             QByteArray::number(font) + FontFormat(format, pixelsPerInch_) + "\\cf" +
+             QByteArray::number(font) + "\\cgrid0 ";
+    return start;
+}
+
+void TqeRtfWriter::row(const TqeTexts& texts, RowKind kind) {
+    RowStart& start = starts_[kind];
+    if (start.bytes.isEmpty() || start.columns != texts.size())
+        start = {texts.size(), rowStart(texts.size(), kind)};
+    out_.put(QLatin1String(start.bytes));
+    for (const QStringView text : texts) {
+        out_.putText(text, TqeOutput::Escape::Rtf);
         out_.put(QLatin1String("\\cell "));
     }
     out_.put(QLatin1String("}\\pard \\nowidctlpar\\widctlpar\\intbl\\adjustright {\\row}\r\n"));
 }
 
-void TqeRtfWriter::CaptionRow(const TqeValues& values) {
-    row(values, 3, 1, options_.HeaderFont);
+void TqeRtfWriter::CaptionTexts(const TqeTexts& texts) {
+    row(texts, CaptionKind);
 }
 
-void TqeRtfWriter::DataRow(const TqeValues& values, int current) {
-    row(values, (options_.OddRowColoring && (current & 1)) ? 5 : 4, 2, options_.TableFont);
+void TqeRtfWriter::DataTexts(const TqeTexts& texts, int current) {
+    row(texts, (current & 1) ? OddKind : EvenKind);
 }
 
 void TqeRtfWriter::EndTable() {

@@ -14,8 +14,8 @@ public:
     void Prologue() override;
     void HeaderBlock(const QStringList& lines) override;
     void StyleSheet() override;
-    void CaptionRow(const TqeValues& values) override;
-    void DataRow(const TqeValues& values, int current) override;
+    void CaptionTexts(const TqeTexts& texts) override;
+    void DataTexts(const TqeTexts& texts, int current) override;
     void EndTable() override;
     void FooterBlock(const QString& rule, const QStringList& lines,
                      const QString& dateLine) override;
@@ -29,10 +29,18 @@ public:
     static QByteArray FontFormat(const TqeFont& font, int pixelsPerInch);
 
 private:
-    void row(const TqeValues& values, int shading, int font, const TqeFont& format);
+    enum RowKind { CaptionKind, EvenKind, OddKind };
+    void row(const TqeTexts& texts, RowKind kind);
+    QByteArray rowStart(size_t columns, RowKind kind) const;
     void paragraph(const QString& text);
 
     const TqeRTFOptions& options_;
     int pixelsPerInch_;
+    // Everything a row writes before its first cell text depends only on its
+    // kind and its number of cells: built once, copied for every row.
+    struct RowStart {
+        size_t columns = 0;
+        QByteArray bytes;
+    } starts_[3];
     TqeOutput out_;
 };

@@ -10,12 +10,11 @@ void TqeTextWriter::HeaderBlock(const QStringList& lines) {
         textLine(text);
 }
 
-void TqeTextWriter::row(const TqeValues& values) {
-    QString scratch;
-    for (size_t i = 0; i < values.size(); ++i) {
+void TqeTextWriter::row(const TqeTexts& texts) {
+    for (size_t i = 0; i < texts.size(); ++i) {
         if (i > 0)
             out_.put(' ');
-        const QString& text = TextOf(values[i], scratch);
+        const QStringView text = texts[i];
         out_.putText(text);
         const int width = i < widths_.size() ? widths_[i] : 0;
         out_.spaces(width - text.size());
@@ -47,17 +46,17 @@ QString TqeTextWriter::RuleLine() const {
 
 bool TqeCsvWriter::NeedsQuotes(QStringView text) {
     for (QChar c : text)
-        if (c == u'"' || c == u',' || c == u' ' || c == u'\r' || c == u'\n')
+        // Every character that asks for quotes lies at or below the comma.
+        if (c <= u',' && (c == u'"' || c == u',' || c == u' ' || c == u'\r' || c == u'\n'))
             return true;
     return false;
 }
 
-void TqeCsvWriter::row(const TqeValues& values) {
-    QString scratch;
-    for (size_t i = 0; i < values.size(); ++i) {
+void TqeCsvWriter::row(const TqeTexts& texts) {
+    for (size_t i = 0; i < texts.size(); ++i) {
         if (i > 0)
             out_.put(',');
-        const QString& text = TextOf(values[i], scratch);
+        const QStringView text = texts[i];
         if (NeedsQuotes(text)) {
             out_.put('"');
             out_.putText(text, TqeOutput::Escape::Csv);

@@ -10,9 +10,9 @@ public:
     explicit TqeTextWriter(std::vector<int> widths) : widths_(std::move(widths)) {}
 
     void HeaderBlock(const QStringList& lines) override;
-    void CaptionRow(const TqeValues& values) override { row(values); }
+    void CaptionTexts(const TqeTexts& texts) override { row(texts); }
     void AfterCaptionRow(const QString& rule) override;
-    void DataRow(const TqeValues& values, int) override { row(values); }
+    void DataTexts(const TqeTexts& texts, int) override { row(texts); }
     void FooterBlock(const QString& rule, const QStringList& lines,
                      const QString& dateLine) override;
     QString RuleLine() const override;
@@ -21,7 +21,7 @@ public:
     QByteArray Document() override { return out_.take(); }
 
 private:
-    void row(const TqeValues& values);
+    void row(const TqeTexts& texts);
     void textLine(const QString& text);
 
     std::vector<int> widths_;
@@ -32,8 +32,8 @@ private:
 // comma, a blank or a line break, so CSV readers get back every text exactly.
 class TqeCsvWriter : public TqeFormatWriter {
 public:
-    void CaptionRow(const TqeValues& values) override { row(values); }
-    void DataRow(const TqeValues& values, int) override { row(values); }
+    void CaptionTexts(const TqeTexts& texts) override { row(texts); }
+    void DataTexts(const TqeTexts& texts, int) override { row(texts); }
     void Reserve(qsizetype bytes) override { out_.reserve(bytes); }
     qsizetype Size() const override { return out_.size(); }
     QByteArray Document() override { return out_.take(); }
@@ -41,7 +41,7 @@ public:
     static bool NeedsQuotes(QStringView text);
 
 private:
-    void row(const TqeValues& values);
+    void row(const TqeTexts& texts);
 
     TqeOutput out_;
 };
