@@ -37,9 +37,7 @@ TFLogin::TFLogin(Hooks hooks, QWidget* parent) : QDialog(parent), hooks_(std::mo
 
     auto* banner = new QLabel(this);
     banner->setObjectName(QStringLiteral("imgBanner"));
-    banner->setPixmap(QPixmap(QStringLiteral(":/splash.png"))
-                          .scaled(380, 90, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
-                          .copy(0, 0, 380, 90));
+    banner->setPixmap(QPixmap(QStringLiteral(":/banner.png")));
 
     lbDataBase = makeLabel(this, "lbDataBase");
     lbDatabaseAlias = makeLabel(this, "lbDatabaseAlias");
