@@ -3,6 +3,7 @@
 #include "uErrors.h"
 #include "uExportFormat.h"
 #include "uExportNaming.h"
+#include "uExportOutput.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -12,10 +13,6 @@
 #include <QScreen>
 #include <QUrl>
 #include <cmath>
-
-namespace {
-const qint32 kSampleRows = 256;
-}
 
 TqeCustomExport::TqeCustomExport(QObject* owner)
     : QObject(owner), TempDir(QDir::tempPath() + QLatin1Char('/')),
@@ -168,6 +165,10 @@ void TqeCustomExport::writeBody(const QString& fileName) {
     writer_ = CreateFormatWriter(ExportType, settings);
     if (!writer_)
         throw QuilloryError(QStringLiteral("This format is not written"));
+    // The document goes to the file as it is built; the file takes its name
+    // only at the end, so a failure on the way leaves none behind.
+    TqeDocumentFile file(writer_->OutputName(fileName));
+    writer_->StreamTo(file.device());
 
     writer_->Prologue();
     QStringList header = hookLines(OnGetHeader);
@@ -206,9 +207,6 @@ void TqeCustomExport::writeBody(const QString& fileName) {
         else if (canExport)
             BuildRow(values, false);
         ++Current;
-        if (Current == kSampleRows && Total > 2 * kSampleRows)
-            // Rows are alike: the first ones tell how big the document gets.
-            writer_->Reserve(writer_->Size() / kSampleRows * (Total + Total / 8 + 16));
     }
     writer_->EndTable();
 
@@ -218,7 +216,7 @@ void TqeCustomExport::writeBody(const QString& fileName) {
             dateLine = Messages.CreatedText + QLatin1Char(' ') + ExportDateTimeText(Clock());
         writer_->FooterBlock(RuleLine(false), hookLines(OnGetFooter), dateLine);
     }
-    writer_->Save(fileName);
+    file.Commit(writer_->Document());
 }
 
 void TqeCustomExport::BuildRow(const TqeValues& values, bool captionRow) {

@@ -255,9 +255,3 @@ QByteArray TqeExcelWriter::Document() {
     finish();
     return excel_.Buffer();
 }
-
-void TqeExcelWriter::Save(const QString& fileName) {
-    finish();
-    excel_.setFileName(fileName);
-    excel_.Save();
-}

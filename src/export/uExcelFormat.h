@@ -27,10 +27,11 @@ public:
     void DataRow(const TqeValues& values, int current) override;
     void FooterBlock(const QString& rule, const QStringList& lines,
                      const QString& dateLine) override;
-    void Reserve(qsizetype bytes) override { excel_.Reserve(bytes); }
-    qsizetype Size() const override { return excel_.BufferSize(); }
+    void StreamTo(QIODevice* device) override { excel_.StreamTo(device); }
     QByteArray Document() override;
-    void Save(const QString& fileName) override;
+    QString OutputName(const QString& fileName) const override {
+        return TqeNativeExcel::XlsFileName(fileName);
+    }
 
 private:
     // Writes a row of texts or of values with the cell attributes of a row

@@ -1,7 +1,6 @@
 #include "uExportFormat.h"
 
 #include "uExcelFormat.h"
-#include "uExportOutput.h"
 #include "uHtmlFormat.h"
 #include "uRtfFormat.h"
 #include "uTextFormat.h"
@@ -20,10 +19,6 @@ void TqeFormatWriter::CaptionRow(const TqeValues& values) {
 
 void TqeFormatWriter::DataRow(const TqeValues& values, int current) {
     DataTexts(textsOf(values), current);
-}
-
-void TqeFormatWriter::Save(const QString& fileName) {
-    SaveDocument(Document(), fileName);
 }
 
 std::unique_ptr<TqeFormatWriter> CreateFormatWriter(TqeExportType type,

@@ -9,7 +9,6 @@
 // One output format's part of an export. The engine calls the steps in this
 // order: Prologue, HeaderBlock, StyleSheet, the caption row (+ AfterCaptionRow),
 // each data row written, EndTable, FooterBlock, then takes Document.
-// A writer holds the whole document in memory until Document() hands it over.
 class TqeFormatWriter {
 public:
     virtual ~TqeFormatWriter() = default;
@@ -36,14 +35,14 @@ public:
     // The rule drawn above or below the table in this format; empty when the
     // format has none.
     virtual QString RuleLine() const { return QString(); }
-    // Room for about `bytes` of document, so that a long export does not
-    // copy its buffer over and over while it grows.
-    virtual void Reserve(qsizetype bytes) { (void)bytes; }
-    // Bytes of document built so far.
-    virtual qsizetype Size() const { return 0; }
+    // Hands the document to device as it grows (see TqeOutput) instead of
+    // holding it whole; call before Prologue.
+    virtual void StreamTo(QIODevice* device) = 0;
+    // Finishes the document and hands over what is still in memory: all of
+    // it, or after StreamTo the bytes not yet given to the device.
     virtual QByteArray Document() = 0;
-    // Writes the finished document to a file in one piece; throws QuilloryError.
-    virtual void Save(const QString& fileName);
+    // The name this format's file is saved under, given the engine's name.
+    virtual QString OutputName(const QString& fileName) const { return fileName; }
 
 private:
     const TqeTexts& textsOf(const TqeValues& values);

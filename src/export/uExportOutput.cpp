@@ -5,9 +5,21 @@
 #include <QSaveFile>
 #include <charconv>
 
-void TqeOutput::grow(qsizetype need) {
+namespace {
+// A chunk small enough to stay in the processor's cache between being written
+// and being handed to the file, large enough to keep write calls few.
+const qsizetype kChunk = 256 * 1024;
+} // namespace
+
+void TqeOutput::grow(qsizetype extra) {
+    if (sink_ && used_ > 0 && used_ + extra > kChunk) {
+        flush();
+        if (extra <= buf_.size())
+            return;
+    }
     // Geometric growth keeps appends amortised O(1); the spare tail is cut
     // off in take().
+    const qsizetype need = used_ + extra;
     const qsizetype grown = buf_.size() < 4096 ? 4096 : buf_.size() + buf_.size() / 2;
     buf_.resize(grown < need ? need : grown);
 }
@@ -136,20 +148,40 @@ void TqeOutput::putText(QStringView text, Escape escape) {
     used_ += end - start;
 }
 
+void TqeOutput::flush() {
+    if (sink_->write(buf_.constData(), used_) != used_)
+        throw QuilloryError(
+            QStringLiteral("Cannot write the document: %1").arg(sink_->errorString()));
+    flushed_ += used_;
+    used_ = 0;
+}
+
+void TqeOutput::clear() {
+    if (flushed_ > 0)
+        throw QuilloryError(
+            QStringLiteral("A document cannot start over once it is being written"));
+    used_ = 0;
+}
+
 QByteArray TqeOutput::take() {
     buf_.resize(used_);
     used_ = 0;
     return std::move(buf_);
 }
 
+TqeDocumentFile::TqeDocumentFile(const QString& fileName) : file_(fileName) {
+    if (!file_.open(QIODevice::WriteOnly))
+        throw QuilloryError(
+            QStringLiteral("Cannot create %1: %2").arg(fileName, file_.errorString()));
+}
+
+void TqeDocumentFile::Commit(const QByteArray& tail) {
+    if (file_.write(tail) != tail.size() || !file_.commit())
+        throw QuilloryError(
+            QStringLiteral("Cannot write %1: %2").arg(file_.fileName(), file_.errorString()));
+}
+
 void SaveDocument(const QByteArray& document, const QString& fileName) {
-    // QSaveFile writes beside the target and renames on commit, so a failed
-    // write never leaves a partial file or spoils an existing one.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw QuilloryError(
-            QStringLiteral("Cannot create %1: %2").arg(fileName, file.errorString()));
-    if (file.write(document) != document.size() || !file.commit())
-        throw QuilloryError(
-            QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
+    TqeDocumentFile file(fileName);
+    file.Commit(document);
 }

@@ -17,8 +17,7 @@ public:
     void FooterBlock(const QString& rule, const QStringList& lines,
                      const QString& dateLine) override;
     QString RuleLine() const override { return QStringLiteral("  <HR>"); }
-    void Reserve(qsizetype bytes) override { out_.reserve(bytes); }
-    qsizetype Size() const override { return out_.size(); }
+    void StreamTo(QIODevice* device) override { out_.setSink(device); }
     QByteArray Document() override;
 
     // Whether a text holds, case-sensitively, one of the link prefixes.

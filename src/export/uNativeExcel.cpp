@@ -58,15 +58,17 @@ void TqeNativeExcel::setBIFF(TqeBIFFVersion version) {
     }
 }
 
-void TqeNativeExcel::setFileName(const QString& name) {
+QString TqeNativeExcel::XlsFileName(const QString& name) {
     const QFileInfo info(name);
-    if (info.suffix().compare(QLatin1String("XLS"), Qt::CaseInsensitive) == 0 || name.isEmpty()) {
-        fileName_ = name;
-        return;
-    }
+    if (info.suffix().compare(QLatin1String("XLS"), Qt::CaseInsensitive) == 0 || name.isEmpty())
+        return name;
     const qsizetype slash = name.lastIndexOf(u'/');
     const qsizetype dot = name.lastIndexOf(u'.');
-    fileName_ = (dot > slash ? name.left(dot) : name) + QStringLiteral(".XLS");
+    return (dot > slash ? name.left(dot) : name) + QStringLiteral(".XLS");
+}
+
+void TqeNativeExcel::setFileName(const QString& name) {
+    fileName_ = XlsFileName(name);
 }
 
 void TqeNativeExcel::setRow(int row) {

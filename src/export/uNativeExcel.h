@@ -66,12 +66,18 @@ public:
     void Protect(bool on);
     void CloseDocument();
 
-    void Reserve(qsizetype bytes) { buffer_.reserve(bytes); }
-    // The file's bytes so far (a copy), and their number.
+    // The file's bytes so far (a copy), and their number; after StreamTo,
+    // those not yet given to the device.
     QByteArray Buffer() const { return QByteArray(buffer_.data(), buffer_.size()); }
     qsizetype BufferSize() const { return buffer_.size(); }
     // Writes the buffer to FileName; throws QuilloryError on failure.
     void Save() const;
+    // Hands the file's bytes to device as they grow (see TqeOutput); Save
+    // then no longer has the whole file. A document cannot start over once
+    // bytes have gone to the device.
+    void StreamTo(QIODevice* device) { buffer_.setSink(device); }
+    // name with its extension replaced by ".XLS" unless it is ".XLS" in any case.
+    static QString XlsFileName(const QString& name);
 
     // Windows-1252 bytes of a text, up to its first NUL and at most maxChars
     // characters; an unmappable character becomes "?".

@@ -19,8 +19,7 @@ public:
     void EndTable() override;
     void FooterBlock(const QString& rule, const QStringList& lines,
                      const QString& dateLine) override;
-    void Reserve(qsizetype bytes) override { out_.reserve(bytes); }
-    qsizetype Size() const override { return out_.size(); }
+    void StreamTo(QIODevice* device) override { out_.setSink(device); }
     QByteArray Document() override;
 
     // Right edge of 1-based cell i in twips at a resolution.

@@ -16,8 +16,7 @@ public:
     void FooterBlock(const QString& rule, const QStringList& lines,
                      const QString& dateLine) override;
     QString RuleLine() const override;
-    void Reserve(qsizetype bytes) override { out_.reserve(bytes); }
-    qsizetype Size() const override { return out_.size(); }
+    void StreamTo(QIODevice* device) override { out_.setSink(device); }
     QByteArray Document() override { return out_.take(); }
 
 private:
@@ -34,8 +33,7 @@ class TqeCsvWriter : public TqeFormatWriter {
 public:
     void CaptionTexts(const TqeTexts& texts) override { row(texts); }
     void DataTexts(const TqeTexts& texts, int) override { row(texts); }
-    void Reserve(qsizetype bytes) override { out_.reserve(bytes); }
-    qsizetype Size() const override { return out_.size(); }
+    void StreamTo(QIODevice* device) override { out_.setSink(device); }
     QByteArray Document() override { return out_.take(); }
 
     static bool NeedsQuotes(QStringView text);
