@@ -1,4 +1,5 @@
 #include "QuilloryApplication.h"
+#include "StoHtmlHelp.h"
 #include "uConfirm.h"
 #include "uErrors.h"
 #include "uFbEnvironment.h"
@@ -54,9 +55,13 @@ void wireMainWindowCommands() {
     c.trayIconChecked = [] { return FOptions->isTrayIconChecked(); };
     c.activateOptions = [] { FOptions->ActivateDefaults(); };
     c.showOptions = [] { FOptions->exec(); };
+    c.helpContents = [] { StoHtmlHelpViewer->ShowTableOfContents(); };
 }
 
 void destroyLongLivedObjects() {
+    // Help windows close with the program.
+    delete StoHtmlHelpViewer;
+    StoHtmlHelpViewer = nullptr;
     delete FConfirm;
     FConfirm = nullptr;
     delete FLogin;
@@ -79,6 +84,7 @@ int main(int argc, char** argv) {
     splash->repaint();
     QApplication::processEvents();
 
+    StoHtmlHelpViewer = new TStoHtmlHelpViewer;
     MessagesManager = new TMessagesManager;
     MessagesManager->LoadLanguage(languageFilePath(storedLanguage()));
 

@@ -1,0 +1,138 @@
+#include "StoHtmlHelp.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHelpContentWidget>
+#include <QHelpEngine>
+#include <QHelpIndexModel>
+#include <QHelpLink>
+#include <QSplitter>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+TStoHtmlHelpViewer* StoHtmlHelpViewer = nullptr;
+
+namespace {
+// Pages come out of the help collection, not the file system.
+class HelpBrowser : public QTextBrowser {
+public:
+    HelpBrowser(QHelpEngine* engine, QWidget* parent) : QTextBrowser(parent), engine_(engine) {
+        setObjectName(QStringLiteral("helpBrowser"));
+        setOpenExternalLinks(true);
+    }
+    QVariant loadResource(int type, const QUrl& name) override {
+        if (name.scheme() == QLatin1String("qthelp"))
+            return engine_->fileData(name);
+        return QTextBrowser::loadResource(type, name);
+    }
+
+private:
+    QHelpEngine* engine_;
+};
+
+const char* const PageRoot = "qthelp://com.varnetic.quillory/doc/";
+} // namespace
+
+TStoHtmlHelpViewer::TStoHtmlHelpViewer(QObject* parent) : QObject(parent) {}
+
+TStoHtmlHelpViewer::~TStoHtmlHelpViewer() {
+    ShutDown();
+}
+
+QString TStoHtmlHelpViewer::ResolvedHelpFile() const {
+    const QString file = HelpFile.isEmpty() ? QString::fromLatin1(DefaultHelpFile) : HelpFile;
+    if (QFileInfo(file).isAbsolute())
+        return QFileInfo::exists(file) ? file : QString();
+    if (QFileInfo::exists(QDir::current().filePath(file)))
+        return QDir::current().absoluteFilePath(file);
+    const QString besideProgram = QDir(QCoreApplication::applicationDirPath()).filePath(file);
+    return QFileInfo::exists(besideProgram) ? besideProgram : QString();
+}
+
+bool TStoHtmlHelpViewer::open() {
+    const QString file = ResolvedHelpFile();
+    if (file.isEmpty() ||
+        QFileInfo(file).suffix().compare(QLatin1String("qhc"), Qt::CaseInsensitive))
+        return false;
+    if (engine_ && engineFile_ == file && window_)
+        return true;
+    ShutDown();
+    engine_ = new QHelpEngine(file, this);
+    engine_->setReadOnly(true);
+    if (!engine_->setupData()) {
+        delete engine_;
+        engine_ = nullptr;
+        return false;
+    }
+    engineFile_ = file;
+
+    auto* window = new QWidget(nullptr, Qt::Window);
+    window->setObjectName(QStringLiteral("HelpWindow"));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(QStringLiteral("Quillory"));
+    window->resize(820, 560);
+    auto* splitter = new QSplitter(window);
+    QHelpContentWidget* contents = engine_->contentWidget();
+    contents->setObjectName(QStringLiteral("helpContents"));
+    splitter->addWidget(contents);
+    splitter->addWidget(new HelpBrowser(engine_, splitter));
+    splitter->setStretchFactor(1, 3);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter);
+    connect(contents, &QHelpContentWidget::linkActivated, this,
+            [this](const QUrl& url) { showPage(url); });
+    window_ = window;
+    return true;
+}
+
+QTextBrowser* TStoHtmlHelpViewer::browser() const {
+    return window_ ? window_->findChild<QTextBrowser*>(QStringLiteral("helpBrowser")) : nullptr;
+}
+
+void TStoHtmlHelpViewer::showPage(const QUrl& url) {
+    browser()->setSource(url);
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+bool TStoHtmlHelpViewer::ShowTableOfContents() {
+    if (!open())
+        return false;
+    engine_->contentWidget()->expandToDepth(0);
+    showPage(QUrl(QString::fromLatin1(PageRoot) + QStringLiteral("index.html")));
+    return true;
+}
+
+bool TStoHtmlHelpViewer::ShowKeyword(const QString& keyword) {
+    // "StoHtmlHelp: keyword" strings carry the keyword after the first colon.
+    const qsizetype colon = keyword.indexOf(QLatin1Char(':'));
+    const QString word = (colon >= 0 ? keyword.mid(colon + 1) : keyword).trimmed();
+    if (!open())
+        return false;
+    const QList<QHelpLink> links = engine_->documentsForKeyword(word);
+    if (links.isEmpty())
+        return false;
+    showPage(links.first().url);
+    return true;
+}
+
+bool TStoHtmlHelpViewer::ShowTopic(const QString& topic) {
+    if (!open())
+        return false;
+    const QString suffix = QFileInfo(topic).suffix().toLower();
+    const QString page = (suffix == QLatin1String("htm") || suffix == QLatin1String("html"))
+                             ? topic
+                             : topic + ".html";
+    showPage(QUrl(QString::fromLatin1(PageRoot) + page));
+    return true;
+}
+
+void TStoHtmlHelpViewer::ShutDown() {
+    delete window_.data();
+    delete engine_;
+    engine_ = nullptr;
+    engineFile_.clear();
+}
