@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+#include <vector>
+
+class TdmData;
+
+// What every folder node of a folder tree carries: the folder's id and its
+// parent's id (0 for a top-level folder, whose parent the database holds as
+// NULL). The project node carries none.
+struct FolderNodeData {
+    int FolderId = 0;
+    int ParentId = 0;
+};
+Q_DECLARE_METATYPE(FolderNodeData)
+
+// One folder as loaded, with its sub-folders in the order the database gave
+// them (by NAME). A node has an expand mark exactly when Children is not empty:
+// the query that loaded its sub-folders returned at least one row.
+struct TFolderNode {
+    QString Name;
+    FolderNodeData Data;
+    std::vector<TFolderNode> Children;
+};
+
+// Loads the folder tree of a project depth first through the data module's
+// shared queries: qrGetRootFolders for the top level, then qrGetFolders for
+// each folder. Each query is read to its end and closed before the recursion
+// into the rows it returned, so one query object serves every depth; the load
+// costs one query per folder plus one.
+//
+// Appends the top-level folders to roots. Errors (EFbError) propagate; roots
+// then holds what was loaded before the failure, and the shared queries are
+// left closed.
+void LoadFolderTree(TdmData& data, int projectId, std::vector<TFolderNode>& roots);
+
+// The ids of folderId and of every folder below it in roots (folderId itself
+// included even when it is not found).
+std::vector<int> FolderAndDescendants(const std::vector<TFolderNode>& roots, int folderId);
