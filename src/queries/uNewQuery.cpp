@@ -1,0 +1,373 @@
+#include "uNewQuery.h"
+
+#include "uMessagesManager.h"
+#include "uQueryCriteria.h"
+#include "uSaveQuery.h"
+#include "udmData.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <climits>
+
+using QueryCriteria::Kind;
+
+namespace {
+
+QPushButton* makeButton(QWidget* parent, const char* name) {
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+QSpinBox* makeSpin(const char* name) {
+    auto* spin = new QSpinBox;
+    spin->setObjectName(QLatin1String(name));
+    spin->setRange(INT_MIN, INT_MAX);
+    return spin;
+}
+
+QDateEdit* makeDate(const char* name) {
+    auto* edit = new QDateEdit(QDate::currentDate());
+    edit->setObjectName(QLatin1String(name));
+    edit->setCalendarPopup(true);
+    return edit;
+}
+
+QComboBox* makeCombo(const char* name) {
+    auto* combo = new QComboBox;
+    combo->setObjectName(QLatin1String(name));
+    return combo;
+}
+
+void fillLookup(QComboBox* combo, const QList<TInfoCel>& list) {
+    combo->clear();
+    for (const TInfoCel& entry : list)
+        combo->addItem(entry.Description);
+    combo->setCurrentIndex(-1);
+}
+
+void fillUsers(QComboBox* combo, const QList<TUser>& users) {
+    combo->clear();
+    for (const TUser& user : users)
+        combo->addItem(user.Name);
+    combo->setCurrentIndex(-1);
+}
+
+} // namespace
+
+TFNewQuery::TFNewQuery(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FNewQuery"));
+
+    criteriaList = new QListWidget(this);
+    criteriaList->setObjectName(QStringLiteral("criteriaList"));
+    criteriaList->setSelectionMode(QAbstractItemView::SingleSelection);
+    criteriaList->setMaximumWidth(180);
+
+    pageControl = new QStackedWidget(this);
+    pageControl->setObjectName(QStringLiteral("pageControl"));
+    buildPages();
+
+    lbOperator = new QLabel(this);
+    lbOperator->setObjectName(QStringLiteral("lbOperator"));
+    comboLogicalOperator = makeCombo("comboLogicalOperator");
+    lbComparationMode = new QLabel(this);
+    lbComparationMode->setObjectName(QStringLiteral("lbComparationMode"));
+    comboCriteriaComp = makeCombo("comboCriteriaComp");
+    comboCriteriaComp->addItems(QueryCriteria::Comparisons());
+    comboCriteriaComp->setCurrentIndex(0);
+
+    butAddCriteria = makeButton(this, "butAddCriteria");
+    butDelCriteria = makeButton(this, "butDelCriteria");
+
+    queryList = new QTreeWidget(this);
+    queryList->setObjectName(QStringLiteral("queryList"));
+    queryList->setRootIsDecorated(false);
+    queryList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    queryList->setSelectionMode(QAbstractItemView::SingleSelection);
+    queryList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The headers are fixed texts of the program, not catalogue entries.
+    queryList->setHeaderLabels({QStringLiteral("#"), QStringLiteral("Criteriu"),
+                                QStringLiteral("Mod de comparare"), QStringLiteral("Valoare"),
+                                QStringLiteral("Op. logic")});
+    queryList->header()->setStretchLastSection(true);
+    queryList->header()->setSectionResizeMode(0, QHeaderView::Fixed);
+    queryList->header()->resizeSection(0, 30);
+    queryList->header()->resizeSection(1, 140);
+    queryList->header()->resizeSection(2, 120);
+    queryList->header()->resizeSection(3, 140);
+
+    butSaveQuery = makeButton(this, "butSaveQuery");
+    butExecQuery = makeButton(this, "butExecQuery");
+    butExecQuery->setDefault(true);
+    butCancel = makeButton(this, "butCancel");
+
+    auto* fields = new QVBoxLayout;
+    fields->addWidget(pageControl);
+    auto* operators = new QHBoxLayout;
+    auto* opColumn = new QVBoxLayout;
+    opColumn->addWidget(lbOperator);
+    opColumn->addWidget(comboLogicalOperator);
+    auto* cmpColumn = new QVBoxLayout;
+    cmpColumn->addWidget(lbComparationMode);
+    cmpColumn->addWidget(comboCriteriaComp);
+    operators->addLayout(opColumn);
+    operators->addLayout(cmpColumn);
+    fields->addLayout(operators);
+    auto* editButtons = new QHBoxLayout;
+    editButtons->addStretch();
+    editButtons->addWidget(butAddCriteria);
+    editButtons->addWidget(butDelCriteria);
+    fields->addLayout(editButtons);
+    fields->addStretch();
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(criteriaList);
+    top->addLayout(fields, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(butSaveQuery);
+    buttons->addWidget(butExecQuery);
+    buttons->addWidget(butCancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(queryList, 1);
+    layout->addLayout(buttons);
+    resize(620, 460);
+
+    // A keyboard move through the list switches pages as a click does.
+    connect(criteriaList, &QListWidget::itemClicked, this, &TFNewQuery::ChangeActiveTab);
+    connect(criteriaList, &QListWidget::currentRowChanged, this, &TFNewQuery::ChangeActiveTab);
+    connect(butAddCriteria, &QPushButton::clicked, this, &TFNewQuery::AddCriteria);
+    connect(butDelCriteria, &QPushButton::clicked, this, &TFNewQuery::DelCriteria);
+    connect(butSaveQuery, &QPushButton::clicked, this, &TFNewQuery::SaveQuery);
+    connect(butExecQuery, &QPushButton::clicked, this, &TFNewQuery::OnOK);
+    connect(butCancel, &QPushButton::clicked, this, &TFNewQuery::OnCancel);
+}
+
+void TFNewQuery::buildPages() {
+    static const char* labelNames[QueryCriteria::KindCount] = {
+        "lbNrIncident", "lbNrFolder", "lbCreatedDate",   "lbModifiedDate",
+        "lbFromUser",   "lbToUser",   "lbPriority",      "lbSeverity",
+        "lbCategory",   "lbState",    "lbProjectVersion"};
+    editNrIncident = makeSpin("editNrIncident");
+    editNrFolder = makeSpin("editNrFolder");
+    editCreatedDate = makeDate("editCreatedDate");
+    editModifiedDate = makeDate("editModifiedDate");
+    comboFromUser = makeCombo("comboFromUser");
+    comboToUser = makeCombo("comboToUser");
+    comboPriority = makeCombo("comboPriority");
+    comboSeverity = makeCombo("comboSeverity");
+    comboCategory = makeCombo("comboCategory");
+    comboState = makeCombo("comboState");
+    editProjectVersion = new QLineEdit;
+    editProjectVersion->setObjectName(QStringLiteral("editProjectVersion"));
+    QWidget* fields[QueryCriteria::KindCount] = {
+        editNrIncident, editNrFolder, editCreatedDate,   editModifiedDate,
+        comboFromUser,  comboToUser,  comboPriority,     comboSeverity,
+        comboCategory,  comboState,   editProjectVersion};
+    for (int i = 0; i < QueryCriteria::KindCount; ++i) {
+        auto* page = new QWidget;
+        auto* label = new QLabel(page);
+        label->setObjectName(QLatin1String(labelNames[i]));
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(label);
+        layout->addWidget(fields[i]);
+        layout->addStretch();
+        pageLabels_.append(label);
+        pageControl->addWidget(page);
+    }
+}
+
+void TFNewQuery::LoadMessages() {
+    const auto& m = MessagesManager->NewQuery;
+    setWindowTitle(m.Caption);
+    lbOperator->setText(m.Operator + QLatin1Char(':'));
+    lbComparationMode->setText(m.ComparationMode + QLatin1Char(':'));
+    comboLogicalOperator->clear();
+    comboLogicalOperator->addItems({m.AndOperator, m.OrOperator});
+    comboLogicalOperator->setCurrentIndex(0);
+
+    const QStringList criteria{
+        m.ListNoIncident, m.ListNoFolder, m.ListCreationDate,  m.ListLastModifiedDate,
+        m.ListFromUser,   m.ListToUser,   m.ListPriority,      m.ListSeverity,
+        m.ListCategory,   m.ListState,    m.ListProjectVersion};
+    {
+        const QSignalBlocker blocker(criteriaList);
+        criteriaList->clear();
+        criteriaList->addItems(criteria);
+    }
+    for (int i = 0; i < pageLabels_.size(); ++i)
+        pageLabels_[i]->setText(criteria.at(i) + QLatin1Char(':'));
+
+    butAddCriteria->setText(m.AddCriteria);
+    butAddCriteria->setToolTip(m.AddCriteriaHint);
+    butDelCriteria->setText(m.DelCriteria);
+    butDelCriteria->setToolTip(m.DelCriteriaHint);
+    butSaveQuery->setText(m.SaveQuery);
+    butSaveQuery->setToolTip(m.SaveQueryHint);
+    butExecQuery->setText(m.ExecQuery);
+    butExecQuery->setToolTip(m.ExecQueryHint);
+    butCancel->setText(m.Cancel);
+    butCancel->setToolTip(m.CancelHint);
+}
+
+void TFNewQuery::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFNewQuery::FormShow() {
+    CriteriaSql.clear();
+    queryList->clear();
+    pageControl->setCurrentIndex(0);
+    fillLookup(comboState, dmData->StatusList);
+    fillLookup(comboPriority, dmData->PriorityList);
+    fillLookup(comboSeverity, dmData->SeverityList);
+    fillLookup(comboCategory, dmData->CategoryList);
+    fillUsers(comboFromUser, dmData->UsersList);
+    fillUsers(comboToUser, dmData->UsersList);
+    LoadMessages();
+    // Selecting the first criterion here is not a click: the fields keep
+    // their starting state (no lookup or user chosen).
+    const QSignalBlocker blocker(criteriaList);
+    criteriaList->setCurrentRow(0);
+}
+
+void TFNewQuery::ChangeActiveTab() {
+    const int row = criteriaList->currentRow();
+    if (row < 0 || !criteriaList->currentItem()->isSelected())
+        return;
+    pageControl->setCurrentIndex(row);
+    resetFields();
+}
+
+void TFNewQuery::resetFields() {
+    comboCriteriaComp->setCurrentIndex(0);
+    comboLogicalOperator->setCurrentIndex(0);
+    for (QComboBox* combo :
+         {comboFromUser, comboToUser, comboPriority, comboSeverity, comboCategory, comboState})
+        combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
+    editCreatedDate->setDate(QDate::currentDate());
+    editModifiedDate->setDate(QDate::currentDate());
+}
+
+void TFNewQuery::AddCriteria() {
+    appendCriterion(pageControl->currentIndex());
+}
+
+void TFNewQuery::appendCriterion(int page) {
+    if (page < 0 || page >= QueryCriteria::KindCount)
+        return;
+    QueryCriteria::Input input;
+    input.kind = static_cast<Kind>(page);
+    input.orOperator = comboLogicalOperator->currentIndex() > 0;
+    input.comparison = comboCriteriaComp->currentText();
+    auto userId = [](const QComboBox* combo) {
+        const int i = combo->currentIndex();
+        return i >= 0 && i < dmData->UsersList.size() ? dmData->UsersList.at(i).Id : 0;
+    };
+    switch (input.kind) {
+    case Kind::NrIncident:
+        input.number = editNrIncident->value();
+        break;
+    case Kind::NrFolder:
+        input.number = editNrFolder->value();
+        break;
+    case Kind::CreationDate:
+        input.date = editCreatedDate->date();
+        break;
+    case Kind::ModifiedDate:
+        input.date = editModifiedDate->date();
+        break;
+    case Kind::FromUser:
+        input.userId = userId(comboFromUser);
+        break;
+    case Kind::ToUser:
+        input.userId = userId(comboToUser);
+        break;
+    case Kind::Priority:
+        input.position = comboPriority->currentIndex();
+        break;
+    case Kind::Severity:
+        input.position = comboSeverity->currentIndex();
+        break;
+    case Kind::Category:
+        input.position = comboCategory->currentIndex();
+        break;
+    case Kind::State:
+        input.position = comboState->currentIndex();
+        break;
+    case Kind::ProjectVersion:
+        input.text = editProjectVersion->text();
+        break;
+    }
+    const QueryCriteria::Criterion criterion = QueryCriteria::Build(input);
+    CriteriaSql.append(criterion.fragment);
+
+    const QListWidgetItem* chosen = criteriaList->currentItem();
+    auto* row = new QTreeWidgetItem(queryList);
+    row->setText(0, QString::number(CriteriaSql.size()));
+    row->setText(1, chosen ? chosen->text() : QString());
+    row->setText(2, input.comparison);
+    row->setText(3, criterion.value);
+    row->setText(4, comboLogicalOperator->currentText());
+}
+
+void TFNewQuery::DelCriteria() {
+    QTreeWidgetItem* current = queryList->currentItem();
+    if (!current || !current->isSelected())
+        return;
+    const int row = queryList->indexOfTopLevelItem(current);
+    CriteriaSql.removeAt(row);
+    delete queryList->takeTopLevelItem(row);
+    queryList->clearSelection();
+    queryList->setCurrentItem(nullptr);
+    if (QTreeWidgetItem* next = queryList->topLevelItem(row))
+        queryList->setCurrentItem(next);
+}
+
+void TFNewQuery::OnOK() {
+    queryList->clear();
+    dmData->IncidentsSQL = QueryCriteria::Statement(dmData->CurrentProjectId(), CriteriaSql);
+    accept();
+    if (dmData->OpenIncidentsList)
+        dmData->OpenIncidentsList();
+}
+
+void TFNewQuery::SaveQuery() {
+    TFSaveQuery dialog(this);
+    dialog.CriteriaText = QueryCriteria::CriteriaText(CriteriaSql);
+    dialog.exec();
+}
+
+void TFNewQuery::OnCancel() {
+    reject();
+}
+
+void TFNewQuery::done(int result) {
+    queryList->clear();
+    CriteriaSql.clear();
+    QDialog::done(result);
+}
+
+void ShowNewQueryDialog(QWidget* parent) {
+    TFNewQuery dialog(parent);
+    dialog.exec();
+}

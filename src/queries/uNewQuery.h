@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSpinBox;
+class QStackedWidget;
+class QTreeWidget;
+
+// The query builder: the user adds criteria over the current project's
+// incidents, then runs them in a new incidents list or saves them under a
+// name. Modal, created by its caller for one showing. Reads the login state
+// of dmData and never changes it; running stores the statement in
+// dmData->IncidentsSQL and calls dmData->OpenIncidentsList. Shows no message
+// of its own: a statement the database refuses fails in the incidents list.
+class TFNewQuery : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFNewQuery(QWidget* parent = nullptr);
+
+    // One fragment per criterion; row i of queryList describes fragment i.
+    QStringList CriteriaSql;
+
+    void LoadMessages();
+    void FormShow();
+    void ChangeActiveTab();
+    void AddCriteria();
+    void DelCriteria();
+    void OnOK();
+    void SaveQuery();
+    void OnCancel();
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildPages();
+    void appendCriterion(int page);
+    void resetFields();
+
+    QListWidget* criteriaList;
+    QStackedWidget* pageControl;
+    QList<QLabel*> pageLabels_;
+    QSpinBox* editNrIncident;
+    QSpinBox* editNrFolder;
+    QDateEdit* editCreatedDate;
+    QDateEdit* editModifiedDate;
+    QComboBox* comboFromUser;
+    QComboBox* comboToUser;
+    QComboBox* comboPriority;
+    QComboBox* comboSeverity;
+    QComboBox* comboCategory;
+    QComboBox* comboState;
+    QLineEdit* editProjectVersion;
+    QLabel* lbOperator;
+    QComboBox* comboLogicalOperator;
+    QLabel* lbComparationMode;
+    QComboBox* comboCriteriaComp;
+    QTreeWidget* queryList;
+    QPushButton* butAddCriteria;
+    QPushButton* butDelCriteria;
+    QPushButton* butSaveQuery;
+    QPushButton* butExecQuery;
+    QPushButton* butCancel;
+};
+
+// Shows a new query builder modally and frees it (the "Build query" command).
+void ShowNewQueryDialog(QWidget* parent);

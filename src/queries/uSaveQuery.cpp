@@ -1,0 +1,101 @@
+#include "uSaveQuery.h"
+
+#include "uMessageBox.h"
+#include "uMessagesManager.h"
+#include "udmData.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+// Width of QUERY.NAME.
+constexpr int NameLength = 50;
+} // namespace
+
+TFSaveQuery::TFSaveQuery(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FSaveQuery"));
+    lbName = new QLabel(this);
+    lbName->setObjectName(QStringLiteral("lbName"));
+    editName = new QLineEdit(this);
+    editName->setObjectName(QStringLiteral("editName"));
+    editName->setMaxLength(NameLength);
+    butOk = new QPushButton(this);
+    butOk->setObjectName(QStringLiteral("butOk"));
+    butCancel = new QPushButton(this);
+    butCancel->setObjectName(QStringLiteral("butCancel"));
+    // Enter saves wherever the focus is, also on Cancel: only OK is ever the
+    // default button.
+    butCancel->setAutoDefault(false);
+    butOk->setAutoDefault(false);
+    butOk->setDefault(true);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(butOk);
+    buttons->addWidget(butCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lbName);
+    layout->addWidget(editName);
+    layout->addLayout(buttons);
+    resize(320, 110);
+
+    connect(butOk, &QPushButton::clicked, this, &TFSaveQuery::OnOK);
+    connect(butCancel, &QPushButton::clicked, this, &QDialog::reject);
+    LoadMessages();
+}
+
+void TFSaveQuery::LoadMessages() {
+    const auto& m = MessagesManager->SaveQuery;
+    setWindowTitle(m.Caption);
+    lbName->setText(m.Name);
+    editName->setToolTip(m.PleaseWriteUnicName);
+    butOk->setText(m.OK);
+    butCancel->setText(m.Cancel);
+}
+
+void TFSaveQuery::OnOK() {
+    const auto& m = MessagesManager->SaveQuery;
+    const QString name = editName->text(); // not trimmed: blanks are a name
+    if (name.isEmpty()) {
+        TMessageBox::error(this, m.ErrorEmptyName);
+        return;
+    }
+    int ret = 0;
+    try {
+        dmData->RestartTransaction(dmData->transDefault);
+        // A query without its owner would be nobody's: refuse rather than
+        // store it (the own account may have been renamed since the login).
+        const TUser* user = dmData->CurrentUser();
+        if (!user)
+            throw QuilloryError(QStringLiteral("The logged-in account was not found."));
+        TFbStoredProc& proc = dmData->procAddEditQuery;
+        proc.clearParameters();
+        proc.setInteger(QStringLiteral("ID_QUERY"), 0);
+        proc.setString(QStringLiteral("NAME"), name);
+        proc.setTextBlob(QStringLiteral("SQL"), CriteriaText);
+        proc.setInteger(QStringLiteral("ID_USER"), user->Id);
+        proc.execute();
+        ret = proc.asInteger(QStringLiteral("RET"));
+        if (ret <= 0)
+            dmData->CommitIfActive(dmData->transDefault);
+        else
+            dmData->RollbackIfActive(dmData->transDefault);
+    } catch (const std::exception&) {
+        dmData->RollbackIfActive(dmData->transDefault);
+        TMessageBox::error(this, m.ErrorUndefined);
+        return;
+    }
+    if (ret > 0) {
+        TMessageBox::error(this, m.ErrorNameExists);
+        reject();
+        return;
+    }
+    // Saved and committed: a failing reload is a read error of its own and
+    // must not be reported as a failed save.
+    dmData->UpdateQueriesList();
+    TMessageBox::information(this, m.ErrorOK);
+    accept();
+}

@@ -1,0 +1,132 @@
+#include "uSavedQueries.h"
+
+#include "uMessageBox.h"
+#include "uMessagesManager.h"
+#include "udmData.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+// The main window's drop-down of saved queries, found by name so that this
+// dialog does not depend on the main window.
+QMenu* queriesPopup() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* menu = window->findChild<QMenu*>(QStringLiteral("popupQueries")))
+            return menu;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TFSavedQueries::TFSavedQueries(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FSavedQueries"));
+    listQuery = new QListWidget(this);
+    listQuery->setObjectName(QStringLiteral("listQuery"));
+    listQuery->setSelectionMode(QAbstractItemView::SingleSelection);
+    auto makeButton = [this](const char* name) {
+        auto* button = new QPushButton(this);
+        button->setObjectName(QLatin1String(name));
+        button->setAutoDefault(false);
+        return button;
+    };
+    butExecute = makeButton("butExecute");
+    butExecute->setDefault(true);
+    butDelete = makeButton("butDelete");
+    butCancel = makeButton("butCancel");
+
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(butExecute);
+    buttons->addWidget(butDelete);
+    buttons->addStretch();
+    buttons->addWidget(butCancel);
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(listQuery, 1);
+    layout->addLayout(buttons);
+    resize(380, 260);
+
+    connect(butExecute, &QPushButton::clicked, this, &TFSavedQueries::ExecuteQuery);
+    connect(listQuery, &QListWidget::itemDoubleClicked, this, &TFSavedQueries::ExecuteQuery);
+    connect(butDelete, &QPushButton::clicked, this, &TFSavedQueries::DeleteQuery);
+    connect(butCancel, &QPushButton::clicked, this, &QDialog::reject);
+    LoadMessages();
+}
+
+void TFSavedQueries::LoadMessages() {
+    const auto& m = MessagesManager->SavedQueries;
+    setWindowTitle(m.Caption);
+    butExecute->setText(m.Execute);
+    butExecute->setToolTip(m.ExecuteHint);
+    butDelete->setText(m.Delete);
+    butDelete->setToolTip(m.DeleteHint);
+    butCancel->setText(m.Cancel);
+    butCancel->setToolTip(m.CancelHint);
+}
+
+void TFSavedQueries::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFSavedQueries::FormShow() {
+    listQuery->clear();
+    for (const TQuerySQL& query : dmData->QueriesList)
+        listQuery->addItem(query.Name);
+}
+
+int TFSavedQueries::selectedIndex() const {
+    const QListWidgetItem* current = listQuery->currentItem();
+    return current && current->isSelected() ? listQuery->row(current) : -1;
+}
+
+void TFSavedQueries::ExecuteQuery() {
+    const int index = selectedIndex();
+    if (index >= 0)
+        dmData->ExecuteQuery(index);
+}
+
+void TFSavedQueries::DeleteQuery() {
+    const int index = selectedIndex();
+    if (index < 0 || index >= dmData->QueriesList.size())
+        return;
+    const int id = dmData->QueriesList.at(index).Id;
+    try {
+        dmData->RestartTransaction(dmData->transDefault);
+        dmData->qrDeleteQuery.setInteger(QStringLiteral("ID_QUERY"), id);
+        dmData->qrDeleteQuery.execute();
+        dmData->CommitIfActive(dmData->transDefault);
+    } catch (const std::exception& error) {
+        // Nothing is removed from the lists: they keep showing what the
+        // database still holds.
+        dmData->RollbackIfActive(dmData->transDefault);
+        TMessageBox::error(this, errorText(error));
+        return;
+    }
+    dmData->QueriesList.removeAt(index);
+    delete listQuery->takeItem(index);
+    if (QMenu* popup = queriesPopup()) {
+        const QList<QAction*> entries = popup->actions();
+        if (index < entries.size()) {
+            popup->removeAction(entries.at(index));
+            delete entries.at(index);
+        }
+    }
+    listQuery->clearSelection();
+    listQuery->setCurrentItem(nullptr);
+    if (QListWidgetItem* next = listQuery->item(index))
+        listQuery->setCurrentItem(next);
+}
+
+void ShowSavedQueriesDialog(QWidget* parent) {
+    TFSavedQueries dialog(parent);
+    dialog.exec();
+}
