@@ -1,0 +1,169 @@
+#include "uIncidentsList.h"
+
+#include "uExportSettings.h"
+#include "uMessagesManager.h"
+#include "uWorkspace.h"
+#include "udmData.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+TFIncidentsList::TFIncidentsList(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("FIncidentsList"));
+    resize(760, 420);
+
+    butExport = new QPushButton(this);
+    butExport->setObjectName(QStringLiteral("butExport"));
+    lbIncidentsCount = new QLabel(this);
+    lbIncidentsCount->setObjectName(QStringLiteral("lbIncidentsCount"));
+    labelNrIncidents = new QLabel(this);
+    labelNrIncidents->setObjectName(QStringLiteral("labelNrIncidents"));
+
+    auto* strip = new QHBoxLayout;
+    strip->addWidget(butExport);
+    strip->addStretch(1);
+    strip->addWidget(lbIncidentsCount);
+    strip->addWidget(labelNrIncidents);
+
+    Incidents = new TIncidentsModel(this);
+    Incidents->setObjectName(QStringLiteral("Incidents"));
+    ViewList = new QTreeView(this);
+    ViewList->setObjectName(QStringLiteral("ViewList"));
+    ViewList->setRootIsDecorated(false);
+    ViewList->setItemsExpandable(false);
+    // Every row has the same height, so a long list never measures its rows.
+    ViewList->setUniformRowHeights(true);
+    ViewList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ViewList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ViewList->setSelectionMode(QAbstractItemView::SingleSelection);
+    ViewList->setSortingEnabled(false);
+    ViewList->setModel(Incidents);
+    ViewList->header()->setStretchLastSection(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(strip);
+    layout->addWidget(ViewList, 1);
+
+    qeListViewExport = new TqeListViewExport(this);
+    qeListViewExport->setObjectName(QStringLiteral("qeListViewExport"));
+    ConfigureIncidentsListExport(*qeListViewExport);
+    qeListViewExport->setListView(Incidents);
+    qeListViewExport->setSelectionModel(ViewList->selectionModel());
+
+    connect(ViewList, &QTreeView::doubleClicked, this, [this] { ViewIncidentDetails(); });
+    connect(butExport, &QPushButton::clicked, this, [this] { DoExportData(); });
+}
+
+void TFIncidentsList::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Loaded once, on the first showing; later showings (restoring the
+    // child window) keep what was loaded.
+    if (!loaded_) {
+        loaded_ = true;
+        FormShow();
+    }
+}
+
+void TFIncidentsList::FormShow() {
+    ViewList->setEnabled(false);
+    Incidents->clear();
+    dmData->qrCustomGetIncidents.setSQL(dmData->IncidentsSQL);
+    Incidents->LoadFromQuery(dmData->qrCustomGetIncidents);
+    ViewList->setEnabled(true);
+    labelNrIncidents->setText(QString::number(Incidents->rowCount()));
+    LoadMessages();
+}
+
+void TFIncidentsList::LoadMessages() {
+    const auto& texts = MessagesManager->IncidentsList;
+    setWindowTitle(texts.Caption);
+    lbIncidentsCount->setText(texts.Count);
+    butExport->setText(texts.Export);
+    Incidents->setCaptions({texts.ColumnID, texts.ColumnSubject, texts.ColumnState,
+                            texts.ColumnPriority, texts.ColumnSeverity, texts.ColumnCategory,
+                            texts.ColumnFrom, texts.ColumnTo, texts.ColumnLastModify,
+                            texts.ColumnCreateDate, texts.ColumnLastModifyDate,
+                            texts.ColumnProjectVersion});
+}
+
+void TFIncidentsList::ViewIncidentDetails() {
+    const QModelIndexList selected = ViewList->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return;
+    dmData->IncidentToOpen = Incidents->row(selected.first().row()).Id;
+    if (Workspace::OpenIncidentEditor)
+        Workspace::OpenIncidentEditor();
+}
+
+void TFIncidentsList::DoExportData() {
+    ::DoExportData(this, *qeListViewExport);
+}
+
+void ConfigureIncidentsListExport(TqeListViewExport& engine) {
+    engine.Options = TqeExportOptions(xoClipboardMessage) | xoFooterLine | xoHeaderLine |
+                     xoShowExportDate | xoShowHeader | xoShowProgress | xoUseAlignments;
+    engine.Captions.clear();
+    engine.ColumnWidths.clear();
+
+    engine.HTML = TqeHTMLOptions();
+    engine.HTML.Options =
+        hoShowGridLines | hoBoldHeaders | hoAutoLink | hoOddRowColoring | hoDisplayTitle;
+    engine.HTML.Colors = TqeHTMLColors(); // the gray template
+    engine.HTML.Title = QStringLiteral("Varnetic Doruvezu 2");
+    engine.HTML.Extension = exHTML;
+
+    const TqeFont plain{QStringLiteral("MS Sans Serif"), 13, false, false, false, false};
+    const TqeFont bold{QStringLiteral("MS Sans Serif"), 13, true, false, false, false};
+
+    engine.DOC_RTF = TqeRTFOptions(); // the gray template's colours
+    engine.DOC_RTF.ShowGridLines = true;
+    engine.DOC_RTF.OddRowColoring = true;
+    engine.DOC_RTF.CellWidth = 1400;
+    engine.DOC_RTF.TopMargin = 101;
+    engine.DOC_RTF.BottomMargin = 101;
+    engine.DOC_RTF.LeftMargin = 461;
+    engine.DOC_RTF.RightMargin = 562;
+    engine.DOC_RTF.DefaultFont = plain;
+    engine.DOC_RTF.HeaderFont = bold;
+    engine.DOC_RTF.TableFont = plain;
+
+    engine.EXCEL = TqeExcelOptions();
+    engine.EXCEL.SetMargins = true;
+    engine.EXCEL.UseBorders = true;
+    engine.EXCEL.CellsAsText = false;
+    engine.EXCEL.SetColumnWidths = false;
+    engine.EXCEL.Protected = true;
+    engine.EXCEL.Header = QStringLiteral("Varnetic Doruvezu 2");
+    engine.EXCEL.Footer = QStringLiteral("&P");
+    engine.EXCEL.LeftMargin = engine.EXCEL.RightMargin = 0.3;
+    engine.EXCEL.TopMargin = engine.EXCEL.BottomMargin = 0.3;
+    engine.EXCEL.ExcelVersion = xls50;
+    engine.EXCEL.DefaultFont = plain;
+    engine.EXCEL.HeaderFont = bold;
+    engine.EXCEL.TableFont = plain;
+
+    engine.Messages = TqeMessagesOptions();
+    engine.Messages.Caption = QStringLiteral("Exporting DataSet");
+    engine.Messages.Text = QStringLiteral("Processing...");
+    engine.Messages.Width = 300;
+    engine.Messages.Height = 80;
+    engine.Messages.CreatedText = QStringLiteral("Created:");
+
+    engine.OnBeginExport = nullptr;
+    engine.OnEndExport = nullptr;
+    engine.OnGetExtension = nullptr;
+    engine.OnFileExist = nullptr;
+    engine.OnGetHeader = nullptr;
+    engine.OnGetFooter = nullptr;
+    engine.OnExport = nullptr;
+    engine.OnError = nullptr;
+}
+
+void OpenIncidentsListWindow() {
+    Workspace::AddChildWindow(new TFIncidentsList);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "uIncidentsModel.h"
+#include "uListViewExport.h"
+
+#include <QWidget>
+
+class QLabel;
+class QModelIndex;
+class QPushButton;
+class QTreeView;
+
+// The incidents list: a child window that runs dmData->IncidentsSQL once,
+// when first shown, and lists its rows. Double click opens the row's incident
+// in an editor; Export hands the list to the export dialog and this window's
+// own engine. Read errors are not caught here: they reach the general error
+// handler and leave the list disabled without count or captions.
+class TFIncidentsList : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFIncidentsList(QWidget* parent = nullptr);
+
+    void FormShow();
+    void LoadMessages();
+    void ViewIncidentDetails();
+    void DoExportData();
+
+    QPushButton* butExport;
+    QLabel* lbIncidentsCount;
+    QLabel* labelNrIncidents;
+    QTreeView* ViewList;
+    TIncidentsModel* Incidents;
+    TqeListViewExport* qeListViewExport;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool loaded_ = false;
+};
+
+// The fixed configuration that an incidents list gives its export engine.
+void ConfigureIncidentsListExport(TqeListViewExport& engine);
+
+// Creates an incidents list for dmData->IncidentsSQL as a child window of the
+// workspace and shows it (which loads it).
+void OpenIncidentsListWindow();

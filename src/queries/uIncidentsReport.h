@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class TdmData;
+
+// The distribution reports, without widgets: how the current project's
+// incidents spread over the values of one lookup table.
+
+// What a report kind ("status", "category", "priority", "severity", exactly)
+// reads: the lookup table and its id column (also a column of incidents).
+struct TReportKindInfo {
+    QString Table;
+    QString IdColumn;
+};
+// False for any other word.
+bool ReportKindInfo(const QString& kind, TReportKindInfo& info);
+
+// DESCRIPTION_RO when the language setting is exactly "Romana", otherwise
+// DESCRIPTION_ENG.
+QString ReportDescriptionColumn(const QString& language);
+
+// The report statement for a kind, in three lines, with the parameter
+// :ID_PROJECT keeping every count inside one project. Throws QuilloryError
+// for an unknown kind.
+QString ReportStatement(const QString& kind, const QString& descriptionColumn);
+
+struct TReportRow {
+    QString Description;
+    int Nr = 0;
+};
+
+struct TIncidentsReport {
+    QList<TReportRow> Rows; // one per lookup value, in the database's order
+    int Total = 0;          // every incident of the project
+};
+
+// Runs qrGetTotalIncidents and qrRapIncidents of the data module for the
+// current project. Database errors propagate (EFbError); the queries are
+// closed either way.
+TIncidentsReport BuildIncidentsReport(TdmData& data, const QString& kind, const QString& language);
+
+// The share of a row in the total, 0 when the total is 0 (an empty project).
+double ReportShare(int nr, int total);
