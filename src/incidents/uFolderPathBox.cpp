@@ -134,13 +134,22 @@ QString TFolderPathBox::PathText() const {
     return path;
 }
 
-void TFolderPathBox::SetUnselectable(const std::vector<int>& folderIds) {
-    for (int id : folderIds) {
-        if (id == 0)
-            continue;
-        if (QStandardItem* item = findFolder(id))
-            item->setFlags(item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
-    }
+void TFolderPathBox::DisableSubtree(int folderId) {
+    QStandardItem* top = folderId == 0 ? nullptr : findFolder(folderId);
+    if (!top)
+        return;
+    walk(model_, top, [](QStandardItem* item) {
+        item->setFlags(item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+        return false;
+    });
+}
+
+bool TFolderPathBox::SelectionIsWithin(int folderId) const {
+    for (QModelIndex index = selected_; index.isValid(); index = index.parent())
+        if (hasFolderData(index) &&
+            index.data(FolderDataRole).value<FolderNodeData>().FolderId == folderId)
+            return true;
+    return false;
 }
 
 bool TFolderPathBox::IsSelectable(int folderId) const {

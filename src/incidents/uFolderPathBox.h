@@ -35,7 +35,7 @@ public:
     // Walks the items in display order and selects the first one whose folder
     // id is folderId, or for 0 the first item without folder data (the project
     // item). When nothing matches, nothing is selected and false is returned.
-    // Items the user cannot choose (SetUnselectable) are selected all the same.
+    // Items the user cannot choose (DisableSubtree) are selected all the same.
     bool SelectFolder(int folderId);
     bool HasSelection() const { return selected_.isValid(); }
     // The selected item's folder id; 0 for the project item or no selection.
@@ -43,10 +43,13 @@ public:
     // The full path of the selected item; empty with no selection.
     QString PathText() const;
 
-    // The user can no longer pick the items of these folder ids (shown greyed).
-    void SetUnselectable(const std::vector<int>& folderIds);
+    // The user can no longer pick the folder's item nor any item below it
+    // (shown greyed). Nothing happens for 0 or an unknown id.
+    void DisableSubtree(int folderId);
     // False for an item the user may not pick or an unknown folder id.
     bool IsSelectable(int folderId) const;
+    // The selected item is the folder's own item or lies below it.
+    bool SelectionIsWithin(int folderId) const;
 
     QTreeView* TreeView() const { return tree_; }
     QStandardItemModel* Model() const { return model_; }

@@ -39,17 +39,15 @@ void AddSubFolders(TdmData& data, int projectId, TFolderNode& node) {
         AddSubFolders(data, projectId, child);
 }
 
-bool collect(const std::vector<TFolderNode>& nodes, int folderId, bool inside,
-             std::vector<int>& ids) {
-    bool found = false;
-    for (const TFolderNode& node : nodes) {
-        const bool here = inside || node.Data.FolderId == folderId;
-        if (here && node.Data.FolderId != folderId)
-            ids.push_back(node.Data.FolderId);
-        found =
-            collect(node.Children, folderId, here, ids) || found || node.Data.FolderId == folderId;
+template <typename Call> void inWriteTransaction(TdmData& data, Call&& call) {
+    try {
+        data.RestartTransaction(data.transDefault);
+        call();
+        data.CommitIfActive(data.transDefault);
+    } catch (const std::exception&) {
+        data.RollbackIfActive(data.transDefault);
+        throw;
     }
-    return found;
 }
 
 } // namespace
@@ -64,8 +62,32 @@ void LoadFolderTree(TdmData& data, int projectId, std::vector<TFolderNode>& root
         AddSubFolders(data, projectId, roots[i]);
 }
 
-std::vector<int> FolderAndDescendants(const std::vector<TFolderNode>& roots, int folderId) {
-    std::vector<int> ids{folderId};
-    collect(roots, folderId, false, ids);
-    return ids;
+void SaveFolder(TdmData& data, int folderId, int parentId, int projectId, const QString& name) {
+    TFbStoredProc& proc = data.procAddEditFolder;
+    inWriteTransaction(data, [&] {
+        proc.clearParameters();
+        proc.setInteger("ID_FOLDER", folderId);
+        proc.setInteger("ID_PARENT", parentId);
+        proc.setInteger("ID_PROJECT", projectId);
+        proc.setString("NAME", name);
+        proc.execute();
+    });
+}
+
+void DeleteFolderRecord(TdmData& data, int folderId) {
+    TFbStoredProc& proc = data.procDelFolder;
+    inWriteTransaction(data, [&] {
+        proc.clearParameters();
+        proc.setInteger("ID_FOLDER", folderId);
+        proc.execute();
+    });
+}
+
+void DeleteIncidentRecord(TdmData& data, int incidentId) {
+    TFbStoredProc& proc = data.procDelIncident;
+    inWriteTransaction(data, [&] {
+        proc.clearParameters();
+        proc.setInteger("ID_INCIDENT", incidentId);
+        proc.execute();
+    });
 }

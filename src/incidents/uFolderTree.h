@@ -35,6 +35,15 @@ struct TFolderNode {
 // left closed.
 void LoadFolderTree(TdmData& data, int projectId, std::vector<TFolderNode>& roots);
 
-// The ids of folderId and of every folder below it in roots (folderId itself
-// included even when it is not found).
-std::vector<int> FolderAndDescendants(const std::vector<TFolderNode>& roots, int folderId);
+// The workspace's folder and incident writes, each in the data module's write
+// pattern: restart the default transaction, call the procedure, commit. On any
+// failure the transaction is rolled back and the error (EFbError) rethrown for
+// the window to show its own message; nothing of the call stays.
+
+// ADD_EDIT_FOLDER: folderId 0 creates a folder, any other id renames or moves
+// that folder; parentId 0 makes it a top-level folder.
+void SaveFolder(TdmData& data, int folderId, int parentId, int projectId, const QString& name);
+// DELETE_FOLDER (the database refuses a folder that is not empty).
+void DeleteFolderRecord(TdmData& data, int folderId);
+// DELETE_INCIDENTS: the incident and its history.
+void DeleteIncidentRecord(TdmData& data, int incidentId);

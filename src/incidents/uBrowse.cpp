@@ -1,0 +1,410 @@
+#include "uBrowse.h"
+
+#include "uBrowseList.h"
+#include "uConfirm.h"
+#include "uFolder.h"
+#include "uFolderTree.h"
+#include "uMessageBox.h"
+#include "uMessagesManager.h"
+#include "uWorkspace.h"
+#include "udmData.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QSplitter>
+#include <QStyle>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <exception>
+#include <memory>
+
+namespace {
+
+constexpr int FolderDataRole = Qt::UserRole + 1;
+
+bool hasFolderData(const QTreeWidgetItem* node) {
+    return node && node->data(0, FolderDataRole).canConvert<FolderNodeData>();
+}
+
+FolderNodeData folderData(const QTreeWidgetItem* node) {
+    return hasFolderData(node) ? node->data(0, FolderDataRole).value<FolderNodeData>()
+                               : FolderNodeData();
+}
+
+// Image 0 normally, image 1 while selected (folders); image 0 alone (project).
+QIcon folderImage(const QStyle* style, bool withSelected) {
+    QIcon icon;
+    const QIcon closed = style->standardIcon(QStyle::SP_DirClosedIcon);
+    const QIcon open = style->standardIcon(QStyle::SP_DirOpenIcon);
+    icon.addPixmap(closed.pixmap(20, 20), QIcon::Normal);
+    icon.addPixmap((withSelected ? open : closed).pixmap(20, 20), QIcon::Selected);
+    return icon;
+}
+
+void addFolderNodes(QTreeWidgetItem* parent, const std::vector<TFolderNode>& nodes,
+                    const QIcon& icon) {
+    for (const TFolderNode& node : nodes) {
+        auto* item = new QTreeWidgetItem(parent, QStringList{node.Name});
+        item->setIcon(0, icon);
+        item->setData(0, FolderDataRole, QVariant::fromValue(node.Data));
+        addFolderNodes(item, node.Children, icon);
+    }
+}
+
+// Repainting stays off while the tree fills, and comes back on however the
+// load ends.
+class UpdatesSuspended {
+public:
+    explicit UpdatesSuspended(QWidget* widget) : widget_(widget) {
+        widget_->setUpdatesEnabled(false);
+    }
+    ~UpdatesSuspended() { widget_->setUpdatesEnabled(true); }
+    UpdatesSuspended(const UpdatesSuspended&) = delete;
+    UpdatesSuspended& operator=(const UpdatesSuspended&) = delete;
+
+private:
+    QWidget* widget_;
+};
+
+QAction* newAction(QObject* parent, const char* name) {
+    auto* action = new QAction(parent);
+    action->setObjectName(name);
+    return action;
+}
+
+} // namespace
+
+TFBrowseIncidents::TFBrowseIncidents(QWidget* parent) : QWidget(parent) {
+    setObjectName("FBrowseIncidents");
+    setWindowIcon(style()->standardIcon(QStyle::SP_DirIcon));
+
+    panelHeader = new QFrame(this);
+    panelHeader->setObjectName("panelHeader");
+    panelHeader->setAutoFillBackground(true);
+    QPalette band = panelHeader->palette();
+    band.setColor(QPalette::Window, QColor(58, 110, 165));
+    band.setColor(QPalette::WindowText, Qt::white);
+    panelHeader->setPalette(band);
+    lbHeader = new QLabel(panelHeader);
+    lbHeader->setObjectName("lbHeader");
+    butRefresh = new QToolButton(panelHeader);
+    butRefresh->setObjectName("butRefresh");
+    butRefresh->setAutoRaise(true);
+    butRefresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    butContentMenu = new QToolButton(panelHeader);
+    butContentMenu->setObjectName("butContentMenu");
+    butContentMenu->setAutoRaise(true);
+    butContentMenu->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    auto* headerLayout = new QHBoxLayout(panelHeader);
+    headerLayout->setContentsMargins(6, 2, 2, 2);
+    headerLayout->addWidget(lbHeader, 1);
+    headerLayout->addWidget(butRefresh);
+    headerLayout->addWidget(butContentMenu);
+
+    treeList = new QTreeWidget;
+    treeList->setObjectName("treeList");
+    treeList->setHeaderHidden(true);
+    treeList->setColumnCount(1);
+    treeList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    treeList->setSelectionMode(QAbstractItemView::SingleSelection);
+    treeList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    treeList->setIconSize(QSize(20, 20));
+
+    listModel = new TBrowseIncidentsModel(this);
+    ViewList = new QTreeView;
+    ViewList->setObjectName("ViewList");
+    ViewList->setModel(listModel);
+    ViewList->setRootIsDecorated(false);
+    ViewList->setItemsExpandable(false);
+    ViewList->setUniformRowHeights(true);
+    ViewList->setAllColumnsShowFocus(true);
+    ViewList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ViewList->setSelectionMode(QAbstractItemView::SingleSelection);
+    ViewList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ViewList->setSortingEnabled(false);
+    ViewList->setIconSize(QSize(20, 20));
+
+    splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName("splitter");
+    splitter->addWidget(treeList);
+    splitter->addWidget(ViewList);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({220, 600});
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(panelHeader);
+    layout->addWidget(splitter, 1);
+
+    popupMenu = new QMenu(this);
+    popupMenu->setObjectName("popupMenu");
+    MenuAddIncident = newAction(this, "MenuAddIncident");
+    MenuAddFolder = newAction(this, "MenuAddFolder");
+    MenuDeleteIncident = newAction(this, "MenuDeleteIncident");
+    MenuDeleteFolder = newAction(this, "MenuDeleteFolder");
+    MenuRefresh = newAction(this, "MenuRefresh");
+    MenuProperties = newAction(this, "MenuProperties");
+    popupMenu->addAction(MenuAddIncident);
+    popupMenu->addAction(MenuAddFolder);
+    popupMenu->addSeparator();
+    popupMenu->addAction(MenuDeleteIncident);
+    popupMenu->addAction(MenuDeleteFolder);
+    popupMenu->addSeparator();
+    popupMenu->addAction(MenuRefresh);
+    popupMenu->addSeparator();
+    popupMenu->addAction(MenuProperties);
+
+    connect(MenuAddIncident, &QAction::triggered, this, &TFBrowseIncidents::AddNewIncident);
+    connect(MenuAddFolder, &QAction::triggered, this, &TFBrowseIncidents::AddNewFolder);
+    connect(MenuDeleteIncident, &QAction::triggered, this, &TFBrowseIncidents::DeleteIncident);
+    connect(MenuDeleteFolder, &QAction::triggered, this, &TFBrowseIncidents::DeleteFolder);
+    connect(MenuRefresh, &QAction::triggered, this, &TFBrowseIncidents::RefreshAllFromDatabase);
+    connect(MenuProperties, &QAction::triggered, this, &TFBrowseIncidents::EditFolder);
+    connect(butRefresh, &QToolButton::clicked, this, &TFBrowseIncidents::RefreshAllFromDatabase);
+    connect(butContentMenu, &QToolButton::clicked, this, &TFBrowseIncidents::ShowMenu);
+    for (QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(treeList), static_cast<QAbstractItemView*>(ViewList)}) {
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
+            popupMenu->popup(view->viewport()->mapToGlobal(at));
+        });
+    }
+    connect(ViewList, &QAbstractItemView::doubleClicked, this, &TFBrowseIncidents::SelectIncident);
+
+    selectionDelay_.setSingleShot(true);
+    selectionDelay_.setInterval(SelectionDelayMs);
+    connect(&selectionDelay_, &QTimer::timeout, this, &TFBrowseIncidents::ReportSelection);
+    connect(treeList, &QTreeWidget::currentItemChanged, this,
+            &TFBrowseIncidents::TreeSelectionChanged);
+
+    LoadMessages();
+}
+
+TFBrowseIncidents::~TFBrowseIncidents() {
+    // No delayed selection may reach a tree that is being torn down.
+    selectionDelay_.stop();
+    disconnect(treeList, nullptr, this, nullptr);
+}
+
+void TFBrowseIncidents::LoadMessages() {
+    const auto& t = MessagesManager->BrowseIncidents;
+    setWindowTitle(t.Caption);
+    butRefresh->setToolTip(t.RefreshHint);
+    MenuRefresh->setText(t.RefreshHint);
+    listModel->SetHeaders({t.ColumnID, t.ColumnSubject, t.ColumnState, t.ColumnPriority,
+                           t.ColumnSeverity, t.ColumnCategory, t.ColumnFrom, t.ColumnTo,
+                           t.ColumnLastModify, t.ColumnCreateDate, t.ColumnLastModifyDate,
+                           t.ColumnProjectVersion});
+    MenuAddIncident->setText(t.MenuAddIncident);
+    MenuAddFolder->setText(t.MenuAddFolder);
+    MenuDeleteIncident->setText(t.MenuDeleteIncident);
+    MenuDeleteFolder->setText(t.MenuDeleteFolder);
+    MenuProperties->setText(t.MenuProperties);
+    butContentMenu->setToolTip(t.ContentMenu);
+}
+
+void TFBrowseIncidents::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shown_)
+        return;
+    shown_ = true;
+    // Inside the main window the frame, not this widget, is what gets
+    // activated.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        connect(frame, &QMdiSubWindow::windowStateChanged, this,
+                [this](Qt::WindowStates before, Qt::WindowStates now) {
+                    if (now.testFlag(Qt::WindowActive) && !before.testFlag(Qt::WindowActive))
+                        FormActivate();
+                });
+    FormShow();
+}
+
+bool TFBrowseIncidents::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && isWindow())
+        FormActivate();
+    return QWidget::event(event);
+}
+
+void TFBrowseIncidents::FormShow() {
+    const TProject* project = dmData->CurrentProject();
+    lbHeader->setText((project ? project->Name : QString()) + " - " + dmData->UserName);
+    RefreshAllFromDatabase();
+}
+
+void TFBrowseIncidents::FormActivate() {
+    LoadIncidentList(CurrentFolderId);
+    if (dmData->SecurityLevel == slGuest) {
+        MenuAddIncident->setEnabled(false);
+        MenuAddFolder->setEnabled(false);
+        MenuProperties->setEnabled(false);
+    }
+    LoadMessages();
+}
+
+void TFBrowseIncidents::RefreshAllFromDatabase() {
+    treeList->clear();
+    const TProject* project = dmData->CurrentProject();
+    auto* projectNode =
+        new QTreeWidgetItem(treeList, QStringList{project ? project->Name : QString()});
+    projectNode->setIcon(0, folderImage(style(), false));
+    BuildFolderTree(projectNode);
+    treeList->setCurrentItem(projectNode);
+    projectNode->setExpanded(true);
+}
+
+void TFBrowseIncidents::BuildFolderTree(QTreeWidgetItem* projectNode) {
+    UpdatesSuspended suspended(treeList);
+    std::vector<TFolderNode> roots;
+    std::exception_ptr failure;
+    try {
+        LoadFolderTree(*dmData, dmData->CurrentProjectId(), roots);
+    } catch (const std::exception&) {
+        failure = std::current_exception(); // rethrown once the folders read so far are shown
+    }
+    addFolderNodes(projectNode, roots, folderImage(style(), true));
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TFBrowseIncidents::LoadIncidentList(int folderId) {
+    ViewList->setEnabled(false);
+    LoadIncidentRows(*dmData, dmData->CurrentProjectId(), folderId, *listModel);
+    ViewList->setEnabled(true);
+}
+
+void TFBrowseIncidents::TreeSelectionChanged() {
+    selectionDelay_.start();
+}
+
+void TFBrowseIncidents::ReportSelection() {
+    if (QTreeWidgetItem* node = treeList->currentItem())
+        SelectFolder(node);
+}
+
+void TFBrowseIncidents::SelectFolder(QTreeWidgetItem* node) {
+    CurrentFolderId = folderData(node).FolderId;
+    LoadIncidentList(CurrentFolderId);
+}
+
+void TFBrowseIncidents::PutFocusOnFolder(int folderId) {
+    QTreeWidgetItem* found = nullptr;
+    for (QTreeWidgetItemIterator it(treeList); *it && !found; ++it) {
+        const bool match =
+            folderId == 0 ? !hasFolderData(*it) : folderData(*it).FolderId == folderId;
+        if (match)
+            found = *it;
+    }
+    if (found)
+        treeList->setCurrentItem(found);
+    if (QTreeWidgetItem* node = treeList->currentItem()) {
+        SelectFolder(node);
+        node->setExpanded(true);
+    }
+}
+
+int TFBrowseIncidents::SelectedRow() const {
+    const QModelIndexList rows = ViewList->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TFBrowseIncidents::SelectIncident() {
+    const int row = SelectedRow();
+    if (row < 0)
+        return;
+    dmData->IncidentToOpen = listModel->IncidentId(row);
+    if (Workspace::OpenIncidentEditor)
+        Workspace::OpenIncidentEditor();
+}
+
+void TFBrowseIncidents::AddNewIncident() {
+    dmData->IncidentToOpen = -1;
+    dmData->NewIncidentFolder = CurrentFolderId;
+    if (Workspace::OpenIncidentEditor)
+        Workspace::OpenIncidentEditor();
+}
+
+bool TFBrowseIncidents::RunFolderDialog(const QString& name, int folderId, int parentId) {
+    auto dialog = std::make_unique<TFFolderDetails>(window());
+    dialog->FolderName = name;
+    dialog->FolderId = folderId;
+    dialog->ParentFolderId = parentId;
+    dialog->exec();
+    return dialog->Saved;
+}
+
+void TFBrowseIncidents::AddNewFolder() {
+    if (!RunFolderDialog(QString(), 0, CurrentFolderId))
+        return;
+    RefreshAllFromDatabase();
+    PutFocusOnFolder(CurrentFolderId);
+}
+
+void TFBrowseIncidents::EditFolder() {
+    if (CurrentFolderId == 0)
+        return;
+    const QTreeWidgetItem* node = treeList->currentItem();
+    if (!node)
+        return;
+    if (!RunFolderDialog(node->text(0), CurrentFolderId, folderData(node).ParentId))
+        return;
+    RefreshAllFromDatabase();
+    PutFocusOnFolder(CurrentFolderId);
+}
+
+void TFBrowseIncidents::DeleteIncident() {
+    const int row = SelectedRow();
+    if (row < 0)
+        return;
+    FConfirm->QuestionText = MessagesManager->BrowseIncidents.ConfirmDeleteIncident;
+    FConfirm->exec();
+    if (FConfirm->Answer != QLatin1String("Yes"))
+        return;
+    try {
+        DeleteIncidentRecord(*dmData, listModel->IncidentId(row));
+    } catch (const std::exception&) {
+        TMessageBox::error(this, MessagesManager->BrowseIncidents.ErrorDeletingIncident);
+        return;
+    }
+    listModel->RemoveIncidentRow(row);
+}
+
+void TFBrowseIncidents::DeleteFolder() {
+    if (CurrentFolderId == 0)
+        return;
+    QTreeWidgetItem* node = treeList->currentItem();
+    if (!node)
+        return;
+    if (node->childCount() > 0 || listModel->rowCount() > 0) {
+        TMessageBox::warning(this, MessagesManager->BrowseIncidents.FolderNotEmpty);
+        return;
+    }
+    FConfirm->QuestionText = MessagesManager->BrowseIncidents.ConfirmDeleteFolder;
+    FConfirm->exec();
+    if (FConfirm->Answer != QLatin1String("Yes"))
+        return;
+    try {
+        DeleteFolderRecord(*dmData, CurrentFolderId);
+    } catch (const std::exception&) {
+        TMessageBox::error(this, MessagesManager->BrowseIncidents.ErrorDeletingFolder);
+        return;
+    }
+    delete node; // the tree selects another node, reported like any selection
+}
+
+void TFBrowseIncidents::ShowMenu() {
+    const QPoint origin = window()->geometry().topLeft();
+    popupMenu->popup(origin + butContentMenu->pos() + QPoint(5, 5));
+}
+
+void OpenBrowseWindow() {
+    Workspace::AddChildWindow(new TFBrowseIncidents);
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QToolButton;
+class QTreeView;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TBrowseIncidentsModel;
+
+// The project tree browser: the current project's folders on the left, the
+// incidents filed directly in the selected folder on the right. A child
+// window of the main window, freed when closed; any number may be open, each
+// with its own selection. Tree selections reach SelectFolder 50 ms after they
+// happen, only the last of a quick series. Read errors are left to the
+// application's error handler; failed deletes roll back and are reported.
+class TFBrowseIncidents : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFBrowseIncidents(QWidget* parent = nullptr);
+    ~TFBrowseIncidents() override;
+
+    // The folder whose incidents the list shows; 0 = the project root.
+    int CurrentFolderId = 0;
+
+    static constexpr int SelectionDelayMs = 50;
+
+    void LoadMessages();
+    void FormActivate();
+    void RefreshAllFromDatabase();
+    void LoadIncidentList(int folderId);
+    void PutFocusOnFolder(int folderId);
+    void SelectFolder(QTreeWidgetItem* node);
+    void SelectIncident();
+    void AddNewIncident();
+    void AddNewFolder();
+    void EditFolder();
+    void DeleteIncident();
+    void DeleteFolder();
+    void ShowMenu();
+
+    QFrame* panelHeader;
+    QLabel* lbHeader;
+    QToolButton* butRefresh;
+    QToolButton* butContentMenu;
+    QSplitter* splitter;
+    QTreeWidget* treeList;
+    QTreeView* ViewList;
+    TBrowseIncidentsModel* listModel;
+    QMenu* popupMenu;
+    QAction* MenuAddIncident;
+    QAction* MenuAddFolder;
+    QAction* MenuDeleteIncident;
+    QAction* MenuDeleteFolder;
+    QAction* MenuRefresh;
+    QAction* MenuProperties;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void FormShow();
+    void BuildFolderTree(QTreeWidgetItem* projectNode);
+    void TreeSelectionChanged();
+    void ReportSelection();
+    // Runs the folder dialog; true when it saved.
+    bool RunFolderDialog(const QString& name, int folderId, int parentId);
+    int SelectedRow() const;
+
+    QTimer selectionDelay_;
+    bool shown_ = false;
+};
+
+// Creates a browser for the current project and shows it in the workspace
+// (the main window's "Browse project" command).
+void OpenBrowseWindow();
