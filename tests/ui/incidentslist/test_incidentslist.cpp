@@ -1,0 +1,351 @@
+#include "uDateTimeText.h"
+#include "uDbTestKit.h"
+#include "uIncidentsList.h"
+#include "uMessageBox.h"
+#include "uMessagesManager.h"
+#include "uWorkspace.h"
+#include "udmData.h"
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QtTest>
+
+// The incidents list on a real demo database. Incident number n of the demo
+// ("... #n") has its values from db/demo.sql; the fixture gives two of them
+// fixed dates, one a subject that CSV must quote, and adds an incident to
+// another project that no list of the demo project may show.
+class TestIncidentsList : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void rowsShowTheirTexts_data();
+    void rowsShowTheirTexts();
+    void statementsStayInsideTheProject_data();
+    void statementsStayInsideTheProject();
+    void invalidStatementLeavesListDisabled();
+    void doubleClickOpensTheRow();
+    void doubleClickWithoutSelectionDoesNothing();
+    void exportWritesTheListTexts();
+
+private:
+    void run(const QString& sql);
+    std::unique_ptr<TFIncidentsList> openList(const QString& sql);
+    int rowOfIncident(const TIncidentsModel& model, int number);
+
+    TMessagesManager catalogue_;
+    std::unique_ptr<TdmData> data_;
+    QString path_;
+    int editorsOpened_ = 0;
+};
+
+void TestIncidentsList::initTestCase() {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    dbtestkit::prepare();
+    MessagesManager = &catalogue_;
+    catalogue_.LoadLanguage(QString());
+    TMessageBox::setRecording(true);
+    path_ = dbtestkit::newDatabase(true);
+
+    data_ = std::make_unique<TdmData>();
+    dmData = data_.get();
+    dmData->OpenConnection(QString(), path_, QStringLiteral("SYSDBA"), QString());
+    run("UPDATE INCIDENTS SET DATE_START = '2024-03-05 00:00:00', DATE_LAST_MODIFIED = NULL "
+        "WHERE DESCRIPTION = 'Wrong total in report #1'");
+    run("UPDATE INCIDENTS SET DATE_START = '2024-12-31 14:07:09', "
+        "DATE_LAST_MODIFIED = '2025-01-02 00:00:00' WHERE DESCRIPTION = 'Typo in help page #4'");
+    run("UPDATE INCIDENTS SET DESCRIPTION = 'Say \"hi\", then crash #30' "
+        "WHERE DESCRIPTION = 'Crash when saving #30'");
+    run("EXECUTE PROCEDURE ADD_EDIT_INCIDENT(-1, 0, 'Elsewhere', 'Not in Demo', '1', "
+        "(SELECT ID_USER FROM USERS WHERE NAME = 'editor'), "
+        "(SELECT ID_USER FROM USERS WHERE NAME = 'editor'), "
+        "(SELECT ID_USER FROM USERS WHERE NAME = 'editor'), 2, 1, 1, 1, 1)");
+    dmData->CloseConnection();
+    data_.reset();
+}
+
+void TestIncidentsList::init() {
+    data_ = std::make_unique<TdmData>();
+    dmData = data_.get();
+    dmData->OpenConnection(QString(), path_, QStringLiteral("SYSDBA"), QString());
+    QVERIFY(dmData->LoadActiveProjects() > 0);
+    dmData->LoadUsers(1);
+    dmData->LoadAllProjects(1);
+    QVERIFY(dmData->LoadLookupLists(false));
+    dmData->UserName = QStringLiteral("admin");
+    dmData->SecurityLevel = slAdministrator;
+    dmData->UpdateQueriesList();
+    editorsOpened_ = 0;
+    Workspace::OpenIncidentEditor = [this] { ++editorsOpened_; };
+    TMessageBox::takeShown();
+}
+
+void TestIncidentsList::cleanup() {
+    Workspace::OpenIncidentEditor = nullptr;
+    dmData = nullptr;
+    data_.reset();
+}
+
+void TestIncidentsList::run(const QString& sql) {
+    TFbQuery query(&dmData->dbServer, &dmData->transDefault);
+    query.setSQL(sql);
+    query.execute();
+    dmData->CommitIfActive(dmData->transDefault);
+}
+
+std::unique_ptr<TFIncidentsList> TestIncidentsList::openList(const QString& sql) {
+    dmData->IncidentsSQL = sql;
+    auto list = std::make_unique<TFIncidentsList>();
+    list->show(); // loads it
+    return list;
+}
+
+int TestIncidentsList::rowOfIncident(const TIncidentsModel& model, int number) {
+    const QString suffix = QStringLiteral(" #%1").arg(number);
+    for (int row = 0; row < model.rowCount(); ++row)
+        if (model.row(row).Subject.endsWith(suffix))
+            return row;
+    return -1;
+}
+
+void TestIncidentsList::rowsShowTheirTexts_data() {
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QStringList>("cells"); // columns 1..8 and 11
+    QTest::addColumn<QString>("created");
+    QTest::addColumn<QString>("modified");
+    QTest::addColumn<int>("status");
+
+    // Midnight drops the time; a NULL modification date is empty.
+    QTest::newRow("#1 midnight, never modified") << 1
+                                                 << QStringList{"Wrong total in report #1",
+                                                                "Open",
+                                                                "Urgent",
+                                                                "Critical",
+                                                                "Feature request",
+                                                                "john",
+                                                                "maria",
+                                                                "maria",
+                                                                "1.1.0"}
+                                                 << "3/5/24"
+                                                 << "" << 2;
+    QTest::newRow("#4 saved once, fixed dates") << 4 << QStringList{"Typo in help page #4",
+                                                                    "New",
+                                                                    "Low",
+                                                                    "Cosmetic",
+                                                                    "Support",
+                                                                    "john",
+                                                                    "john",
+                                                                    "john",
+                                                                    "1.1.0"}
+                                                << "12/31/24 2:07:09 PM"
+                                                << "1/2/25" << 1;
+    QTest::newRow("#14 fixed by admin") << 14
+                                        << QStringList{"Fixed: Typo in help page #14",
+                                                       "Closed",
+                                                       "Low",
+                                                       "Cosmetic",
+                                                       "Improvement",
+                                                       "maria",
+                                                       "admin",
+                                                       "admin",
+                                                       "1.2.0"}
+                                        << QString() << QString() << 14;
+    QTest::newRow("#23 reopened") << 23 << QStringList{"Mail not sent #23",
+                                                       "Reopened",
+                                                       "Normal",
+                                                       "Minor",
+                                                       "Other",
+                                                       "maria",
+                                                       "john",
+                                                       "john",
+                                                       "1.2.0"}
+                                  << QString() << QString() << 10;
+}
+
+void TestIncidentsList::rowsShowTheirTexts() {
+    QFETCH(int, number);
+    QFETCH(QStringList, cells);
+    QFETCH(QString, created);
+    QFETCH(QString, modified);
+    QFETCH(int, status);
+
+    auto list = openList(TdmData::IncidentsStatement(1, QString()));
+    TIncidentsModel& model = *list->Incidents;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+    const int row = rowOfIncident(model, number);
+    QVERIFY(row >= 0);
+    const TIncidentRow& raw = model.row(row);
+    QCOMPARE(model.index(row, TIncidentsModel::ColId).data().toString(), QString::number(raw.Id));
+    const int textColumns[] = {1, 2, 3, 4, 5, 6, 7, 8, 11};
+    for (int i = 0; i < cells.size(); ++i)
+        QCOMPARE(model.index(row, textColumns[i]).data().toString(), cells.at(i));
+    // Dates that the demo script stamped at creation time read as they are.
+    if (created.isNull())
+        created = DateTimeText(raw.Created);
+    if (modified.isNull())
+        modified = DateTimeText(raw.LastModified);
+    QVERIFY(!created.isEmpty());
+    QCOMPARE(model.index(row, TIncidentsModel::ColCreateDate).data().toString(), created);
+    QCOMPARE(model.index(row, TIncidentsModel::ColLastModifyDate).data().toString(), modified);
+    QCOMPARE(raw.Status, status);
+    QVERIFY(model.index(row, 0).data(Qt::DecorationRole).canConvert<QIcon>());
+
+    // The export reads the same texts a row at a time.
+    const QString* texts = model.RowTexts(row);
+    for (int column = 0; column < TIncidentsModel::ColumnCount; ++column)
+        QCOMPARE(texts[column], model.index(row, column).data().toString());
+}
+
+void TestIncidentsList::statementsStayInsideTheProject_data() {
+    QTest::addColumn<QString>("criteria");
+    QTest::addColumn<int>("count");
+    QTest::newRow("all incidents") << QString() << 50;
+    QTest::newRow("priority criterion") << " AND ID_PRIORITY <= 2" << 20;
+    QTest::newRow("OR criterion stays in the project") << " OR 1 = 1" << 50;
+    QTest::newRow("OR on another project's value") << " OR ID_PROJECT = 2" << 50;
+    QTest::newRow("no rows") << " AND 1 = 0" << 0;
+}
+
+void TestIncidentsList::statementsStayInsideTheProject() {
+    QFETCH(QString, criteria);
+    QFETCH(int, count);
+    auto list = openList(TdmData::IncidentsStatement(1, criteria));
+    QCOMPARE(list->Incidents->rowCount(), count);
+    QCOMPARE(list->labelNrIncidents->text(), QString::number(count));
+    QVERIFY(list->ViewList->isEnabled());
+    for (int row = 0; row < count; ++row)
+        QVERIFY(!list->Incidents->row(row).Subject.startsWith(QLatin1String("Elsewhere")));
+    // Rows stand in the statement's order, ascending ids here.
+    for (int row = 1; row < count; ++row)
+        QVERIFY(list->Incidents->row(row - 1).Id < list->Incidents->row(row).Id);
+
+    QCOMPARE(list->windowTitle(), QStringLiteral("Incidents list"));
+    QCOMPARE(list->lbIncidentsCount->text(), QStringLiteral("Incidents count:"));
+    QCOMPARE(list->butExport->text(), QStringLiteral("&Export"));
+    QCOMPARE(list->Incidents->headerData(9, Qt::Horizontal).toString(),
+             QStringLiteral("Creation date"));
+}
+
+void TestIncidentsList::invalidStatementLeavesListDisabled() {
+    dmData->IncidentsSQL =
+        TdmData::IncidentsStatement(1, QStringLiteral(" AND NO_SUCH_COLUMN = 1"));
+    TFIncidentsList list;
+    QVERIFY_THROWS_EXCEPTION(EFbError, list.FormShow());
+    QVERIFY(!list.ViewList->isEnabled());
+    QCOMPARE(list.labelNrIncidents->text(), QString());
+    QCOMPARE(list.windowTitle(), QString());
+    QVERIFY(!dmData->qrCustomGetIncidents.isOpen());
+
+    // A statement without the list's columns is refused with a clear message.
+    dmData->IncidentsSQL = QStringLiteral("SELECT ID_INCIDENT FROM INCIDENTS");
+    QVERIFY_THROWS_EXCEPTION(QuilloryError, list.FormShow());
+    QVERIFY(!dmData->qrCustomGetIncidents.isOpen());
+    // The shared query still serves the next list.
+    auto next = openList(TdmData::IncidentsStatement(1, QString()));
+    QCOMPARE(next->Incidents->rowCount(), 50);
+}
+
+void TestIncidentsList::doubleClickOpensTheRow() {
+    auto list = openList(TdmData::IncidentsStatement(1, QString()));
+    const int row = rowOfIncident(*list->Incidents, 23);
+    QTreeView* view = list->ViewList;
+    view->scrollTo(list->Incidents->index(row, 1));
+    const QRect cell = view->visualRect(list->Incidents->index(row, 1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(dmData->IncidentToOpen, list->Incidents->row(row).Id);
+    QVERIFY(editorsOpened_ >= 1);
+}
+
+void TestIncidentsList::doubleClickWithoutSelectionDoesNothing() {
+    auto list = openList(TdmData::IncidentsStatement(1, QStringLiteral(" AND 1 = 0")));
+    dmData->IncidentToOpen = -7;
+    QTest::mouseDClick(list->ViewList->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    list->ViewIncidentDetails();
+    QCOMPARE(dmData->IncidentToOpen, -7);
+    QCOMPARE(editorsOpened_, 0);
+}
+
+namespace {
+// Lines of fields as written: "," between fields, double quotes around a
+// field that needs them, a doubled quote inside.
+QList<QStringList> readCsv(const QString& text) {
+    QList<QStringList> lines;
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text.at(i + 1) == u'"') {
+                field += c;
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            fields << field;
+            field.clear();
+        } else if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') {
+            fields << field;
+            lines << fields;
+            fields.clear();
+            field.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !fields.isEmpty())
+        lines << (fields << field);
+    return lines;
+}
+} // namespace
+
+void TestIncidentsList::exportWritesTheListTexts() {
+    auto list = openList(TdmData::IncidentsStatement(1, QString()));
+    QTemporaryDir dir;
+    TqeListViewExport& engine = *list->qeListViewExport;
+    engine.ExportType = xtCSV;
+    engine.ExportStyle = xsFile;
+    engine.FileName = dir.filePath(QStringLiteral("incidents.csv"));
+    bool failed = false;
+    engine.OnError = [&failed](TqeCustomExport*, TqeExportError) { failed = true; };
+    engine.Execute();
+    QVERIFY(!failed);
+
+    // The engine names the file after the format.
+    QCOMPARE(engine.LastOutputName(), dir.filePath(QStringLiteral("incidents.CSV")));
+    QFile file(engine.LastOutputName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QVERIFY(text.endsWith(QLatin1String("\r\n")));
+    const QList<QStringList> lines = readCsv(text);
+    const TIncidentsModel& model = *list->Incidents;
+    QCOMPARE(lines.size(), model.rowCount() + 1);
+    QStringList captions;
+    for (int column = 0; column < TIncidentsModel::ColumnCount; ++column)
+        captions << model.headerData(column, Qt::Horizontal).toString();
+    QCOMPARE(lines.first(), captions);
+    for (int row = 0; row < model.rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < TIncidentsModel::ColumnCount; ++column)
+            cells << model.index(row, column).data().toString();
+        QCOMPARE(lines.at(row + 1), cells);
+    }
+    QVERIFY(text.contains(QLatin1String("\"Say \"\"hi\"\", then crash #30\"")));
+}
+
+QTEST_MAIN(TestIncidentsList)
+#include "test_incidentslist.moc"
