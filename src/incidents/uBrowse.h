@@ -30,6 +30,8 @@ public:
     int CurrentFolderId = 0;
 
     static constexpr int SelectionDelayMs = 50;
+    // A tree selection is waiting out its delay.
+    bool SelectionPending() const { return selectionDelay_.isActive(); }
 
     void LoadMessages();
     void FormActivate();
