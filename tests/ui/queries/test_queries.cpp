@@ -1,0 +1,607 @@
+#include "uDbTestKit.h"
+#include "uMessageBox.h"
+#include "uMessagesManager.h"
+#include "uNewQuery.h"
+#include "uSaveQuery.h"
+#include "uSavedQueries.h"
+#include "udmData.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QtTest>
+
+// The query builder, the save-query and the saved-queries dialogs on a real
+// demo database (project "Demo" id 1, logged in as admin). The incidents list
+// is stood in for by a hook that records the statement it was given; the
+// statement is then run against the database.
+class TestQueries : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void builderShowsItsChoices();
+    void buildAndRun_data();
+    void buildAndRun();
+    void rowsFollowFragments();
+    void clickOnCriterionResetsFields();
+    void closingClearsCriteria_data();
+    void closingClearsCriteria();
+    void saveNameRules_data();
+    void saveNameRules();
+    void saveKeys_data();
+    void saveKeys();
+    void saveFromBuilderKeepsCriteria();
+    void savedQueriesExecute();
+    void savedQueriesDelete_data();
+    void savedQueriesDelete();
+    void savedQueriesDeleteFailureKeepsEntry();
+    void savedQueriesCancel();
+
+private:
+    // One criterion as the user enters it: criterion row, logical operator
+    // row, comparison row and the value (number, yyyy-MM-dd, combo row or text).
+    struct Step {
+        int page;
+        int op;
+        int cmp;
+        QString value;
+    };
+    void addCriterion(TFNewQuery& builder, const Step& step);
+    static void clickCriterion(TFNewQuery& builder, int row);
+    int scalar(const QString& sql);
+    QList<int> ids(const QString& sql);
+    int countInSecondAttachment(const QString& sql);
+    int userId(const QString& name);
+
+    TMessagesManager catalogue_;
+    std::unique_ptr<TdmData> data_;
+    QString path_;
+    QStringList opened_; // IncidentsSQL at each call of OpenIncidentsList
+    int elsewhere_ = 0;  // an incident of the second project
+};
+
+void TestQueries::initTestCase() {
+    dbtestkit::prepare();
+    MessagesManager = &catalogue_;
+    catalogue_.LoadLanguage(QString());
+    TMessageBox::setRecording(true);
+}
+
+void TestQueries::init() {
+    path_ = dbtestkit::newDatabase(true);
+    data_ = std::make_unique<TdmData>();
+    dmData = data_.get();
+    dmData->OpenConnection(QString(), path_, QStringLiteral("SYSDBA"), QString());
+    dmData->LoadActiveProjects();
+    dmData->LoadUsers(1);
+    dmData->LoadAllProjects(1);
+    dmData->LoadLookupLists(false);
+    dmData->UserName = QStringLiteral("admin");
+    dmData->SecurityLevel = 0;
+    dmData->UpdateQueriesList();
+    QCOMPARE(dmData->CurrentProjectId(), 1);
+
+    // An incident of the second project that every OR criterion below would
+    // reach if criteria were not kept inside the project: priority 3, status
+    // 1, version 1.2.0, at the root.
+    const int editor = scalar("SELECT ID_USER FROM USERS WHERE NAME = 'editor'");
+    TFbStoredProc& proc = dmData->procAddEditIncident;
+    dmData->RestartTransaction(dmData->transDefault);
+    proc.clearParameters();
+    const QList<QPair<QString, QVariant>> params{{"ID_INCIDENT", -1},
+                                                 {"ID_PARENT", 0},
+                                                 {"DESCRIPTION", "Elsewhere"},
+                                                 {"TEXT", "x"},
+                                                 {"PROJECT_VERSION", "1.2.0"},
+                                                 {"FROM_USER", editor},
+                                                 {"TO_USER", editor},
+                                                 {"LAST_MODIFIED_BY", editor},
+                                                 {"ID_PROJECT", 2},
+                                                 {"ID_PRIORITY", 3},
+                                                 {"ID_SEVERITY", 3},
+                                                 {"ID_CATEGORY", 1},
+                                                 {"ID_STATUS", 1}};
+    for (const auto& p : params)
+        proc.setValue(p.first, p.second);
+    proc.execute();
+    elsewhere_ = proc.asInteger("RESULT_ID");
+    dmData->CommitIfActive(dmData->transDefault);
+
+    opened_.clear();
+    dmData->OpenIncidentsList = [this] { opened_.append(dmData->IncidentsSQL); };
+    TMessageBox::takeShown();
+}
+
+void TestQueries::cleanup() {
+    dmData = nullptr;
+    data_.reset();
+}
+
+int TestQueries::scalar(const QString& sql) {
+    TFbQuery query(&dmData->dbServer, &dmData->transDefault);
+    query.setSQL(sql);
+    query.open();
+    const int value = query.next() ? query.asInteger(0) : -1;
+    query.close();
+    return value;
+}
+
+QList<int> TestQueries::ids(const QString& sql) {
+    TFbQuery query(&dmData->dbServer, &dmData->transDefault);
+    query.setSQL(sql);
+    query.open();
+    QList<int> result;
+    while (query.next())
+        result.append(query.asInteger("ID_INCIDENT"));
+    query.close();
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+int TestQueries::countInSecondAttachment(const QString& sql) {
+    TFbConnection other;
+    TFbTransaction trans(&other);
+    TFbQuery query(&other, &trans);
+    other.open(QString(), path_, QStringLiteral("SYSDBA"), QString());
+    query.setSQL(sql);
+    query.open();
+    const int value = query.next() ? query.asInteger(0) : -1;
+    query.close();
+    trans.commit();
+    other.close();
+    return value;
+}
+
+int TestQueries::userId(const QString& name) {
+    for (const TUser& user : dmData->UsersList)
+        if (user.Name == name)
+            return user.Id;
+    return -1;
+}
+
+void TestQueries::clickCriterion(TFNewQuery& builder, int row) {
+    auto* list = builder.findChild<QListWidget*>("criteriaList");
+    const QRect rect = list->visualItemRect(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+void TestQueries::addCriterion(TFNewQuery& builder, const Step& step) {
+    clickCriterion(builder, step.page);
+    QCOMPARE(builder.findChild<QStackedWidget*>("pageControl")->currentIndex(), step.page);
+    QWidget* field = builder.findChild<QStackedWidget*>("pageControl")
+                         ->currentWidget()
+                         ->findChildren<QWidget*>()
+                         .at(1);
+    if (auto* spin = qobject_cast<QSpinBox*>(field))
+        spin->setValue(step.value.toInt());
+    else if (auto* date = qobject_cast<QDateEdit*>(field))
+        date->setDate(QDate::fromString(step.value, Qt::ISODate));
+    else if (auto* combo = qobject_cast<QComboBox*>(field))
+        combo->setCurrentIndex(step.value.toInt());
+    else if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->setText(step.value);
+    else
+        QFAIL("no value field on the page");
+    builder.findChild<QComboBox*>("comboLogicalOperator")->setCurrentIndex(step.op);
+    builder.findChild<QComboBox*>("comboCriteriaComp")->setCurrentIndex(step.cmp);
+    builder.findChild<QPushButton*>("butAddCriteria")->click();
+}
+
+void TestQueries::builderShowsItsChoices() {
+    TFNewQuery builder;
+    builder.show();
+    QCOMPARE(builder.windowTitle(), QStringLiteral("Generate new query"));
+    auto* list = builder.findChild<QListWidget*>("criteriaList");
+    QCOMPARE(list->count(), 11);
+    QCOMPARE(list->item(10)->text(), QStringLiteral("Project version"));
+    QCOMPARE(list->currentRow(), 0);
+    QCOMPARE(builder.findChild<QStackedWidget*>("pageControl")->currentIndex(), 0);
+    auto* ops = builder.findChild<QComboBox*>("comboLogicalOperator");
+    QCOMPARE(ops->count(), 2);
+    QCOMPARE(ops->currentText(), QStringLiteral("AND"));
+    QCOMPARE(builder.findChild<QComboBox*>("comboCriteriaComp")->count(), 6);
+    QCOMPARE(builder.findChild<QLabel*>("lbComparationMode")->text(),
+             QStringLiteral("Comparation mode::"));
+    for (const char* name : {"comboFromUser", "comboToUser"}) {
+        auto* combo = builder.findChild<QComboBox*>(name);
+        QCOMPARE(combo->count(), dmData->UsersList.size());
+        QCOMPARE(combo->currentIndex(), -1);
+    }
+    auto* states = builder.findChild<QComboBox*>("comboState");
+    QCOMPARE(states->count(), 14);
+    QCOMPARE(states->currentIndex(), -1);
+    QCOMPARE(builder.findChild<QTreeWidget*>("queryList")->headerItem()->text(2),
+             QStringLiteral("Mod de comparare"));
+}
+
+void TestQueries::buildAndRun_data() {
+    QTest::addColumn<QList<Step>>("steps");
+    QTest::addColumn<QString>("criteria");
+    // What the rows must satisfy, checked in project 1 by a query of its own.
+    QTest::addColumn<QString>("reference");
+
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QString todayText = QDate::currentDate().toString("dd.MM.yyyy");
+    QTest::newRow("no criteria: the whole project") << QList<Step>{} << ""
+                                                    << "1 = 1";
+    QTest::newRow("status AND, priority OR")
+        << QList<Step>{{9, 0, 0, "0"}, {6, 1, 0, "2"}} << " AND ID_STATUS = 1 OR ID_PRIORITY = 3"
+        << "ID_STATUS = 1 OR ID_PRIORITY = 3";
+    // The first criterion's OR joins the project condition, which holds for
+    // every incident of the project: the whole project, and not the root
+    // incidents of other projects.
+    QTest::newRow("OR first: root folder with !=")
+        << QList<Step>{{1, 1, 1, "0"}} << " OR ID_PARENT IS NULL"
+        << "1 = 1 OR ID_PARENT IS NULL";
+    QTest::newRow("created today, modified before today")
+        << QList<Step>{{2, 0, 0, today}, {3, 1, 4, today}}
+        << QString(" AND CAST( DATE_START as DATE ) = CAST( '%1' as DATE )  OR CAST( "
+                   "DATE_LAST_MODIFIED as DATE ) < CAST( '%1' as DATE ) ")
+               .arg(todayText)
+        << "CAST(DATE_START AS DATE) = CURRENT_DATE OR CAST(DATE_LAST_MODIFIED AS DATE) < "
+           "CURRENT_DATE";
+    QTest::newRow("version, OR") << QList<Step>{{0, 0, 0, "3"}, {10, 1, 0, "1.2.0"}}
+                                 << " AND ID_INCIDENT = 3 OR PROJECT_VERSION ='1.2.0'"
+                                 << "ID_INCIDENT = 3 OR PROJECT_VERSION = '1.2.0'";
+    QTest::newRow("version with a quote matches nothing, fails nothing")
+        << QList<Step>{{10, 0, 0, "1.2.0' OR '1'='1"}}
+        << " AND PROJECT_VERSION ='1.2.0'' OR ''1''=''1'"
+        << "1 = 0";
+}
+
+void TestQueries::buildAndRun() {
+    QFETCH(QList<Step>, steps);
+    QFETCH(QString, criteria);
+    QFETCH(QString, reference);
+
+    TFNewQuery builder;
+    builder.show();
+    for (const Step& step : steps)
+        addCriterion(builder, step);
+    builder.findChild<QPushButton*>("butExecQuery")->click();
+
+    QVERIFY(!builder.isVisible());
+    QCOMPARE(builder.result(), int(QDialog::Accepted));
+    QCOMPARE(builder.findChild<QTreeWidget*>("queryList")->topLevelItemCount(), 0);
+    const QString prefix = QStringLiteral("SELECT * FROM INCIDENTS WHERE ID_PROJECT = 1");
+    const QString statement = criteria.isEmpty() ? prefix : prefix + " AND (1 = 1" + criteria + ")";
+    QCOMPARE(opened_, QStringList{statement});
+
+    const QList<int> rows = ids(statement);
+    QCOMPARE(rows,
+             ids("SELECT ID_INCIDENT FROM INCIDENTS WHERE ID_PROJECT = 1 AND (" + reference + ")"));
+    QVERIFY(!rows.contains(elsewhere_));
+    if (criteria.isEmpty())
+        QCOMPARE(rows.size(), 50);
+}
+
+void TestQueries::rowsFollowFragments() {
+    TFNewQuery builder;
+    builder.show();
+    auto* rows = builder.findChild<QTreeWidget*>("queryList");
+    auto* del = builder.findChild<QPushButton*>("butDelCriteria");
+    addCriterion(builder, {0, 0, 0, "1"});
+    addCriterion(builder, {1, 1, 1, "0"});
+    addCriterion(builder, {9, 0, 0, "0"});
+
+    // The folder row shows the chosen comparison and 0, though the fragment
+    // ignores it; the logical operator column shows the catalogue's text.
+    QTreeWidgetItem* folder = rows->topLevelItem(1);
+    QCOMPARE(folder->text(1), QStringLiteral("Folder number"));
+    QCOMPARE(folder->text(2), QStringLiteral("!="));
+    QCOMPARE(folder->text(3), QStringLiteral("0"));
+    QCOMPARE(folder->text(4), QStringLiteral("OR"));
+
+    del->click(); // nothing selected: nothing happens
+    QCOMPARE(rows->topLevelItemCount(), 3);
+
+    rows->setCurrentItem(rows->topLevelItem(1));
+    del->click();
+    QCOMPARE(builder.CriteriaSql, (QStringList{"AND ID_INCIDENT = 1", "AND ID_STATUS = 1"}));
+    QCOMPARE(rows->selectedItems(), QList<QTreeWidgetItem*>{rows->topLevelItem(1)});
+
+    addCriterion(builder, {6, 0, 0, "1"});
+    QStringList numbers;
+    for (int i = 0; i < rows->topLevelItemCount(); ++i)
+        numbers << rows->topLevelItem(i)->text(0);
+    QCOMPARE(numbers, (QStringList{"1", "3", "3"})); // rows are not renumbered
+
+    rows->setCurrentItem(rows->topLevelItem(2));
+    del->click();
+    QCOMPARE(rows->topLevelItemCount(), 2);
+    QVERIFY(rows->selectedItems().isEmpty());
+    QCOMPARE(builder.CriteriaSql.size(), 2);
+}
+
+void TestQueries::clickOnCriterionResetsFields() {
+    TFNewQuery builder;
+    builder.show();
+    clickCriterion(builder, 4);
+    auto* cmp = builder.findChild<QComboBox*>("comboCriteriaComp");
+    auto* op = builder.findChild<QComboBox*>("comboLogicalOperator");
+    QCOMPARE(builder.findChild<QComboBox*>("comboFromUser")->currentIndex(), 0);
+    cmp->setCurrentIndex(3);
+    op->setCurrentIndex(1);
+    builder.findChild<QComboBox*>("comboState")->setCurrentIndex(5);
+    builder.findChild<QDateEdit*>("editCreatedDate")->setDate(QDate(2001, 1, 1));
+    builder.findChild<QSpinBox*>("editNrFolder")->setValue(7);
+    builder.findChild<QLineEdit*>("editProjectVersion")->setText("2.0");
+
+    clickCriterion(builder, 10);
+    QCOMPARE(builder.findChild<QStackedWidget*>("pageControl")->currentIndex(), 10);
+    QCOMPARE(cmp->currentIndex(), 0);
+    QCOMPARE(op->currentIndex(), 0);
+    QCOMPARE(builder.findChild<QComboBox*>("comboState")->currentIndex(), 0);
+    QCOMPARE(builder.findChild<QDateEdit*>("editCreatedDate")->date(), QDate::currentDate());
+    QCOMPARE(builder.findChild<QSpinBox*>("editNrFolder")->value(), 7);
+    QCOMPARE(builder.findChild<QLineEdit*>("editProjectVersion")->text(), QStringLiteral("2.0"));
+}
+
+void TestQueries::closingClearsCriteria_data() {
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Cancel button") << false;
+    QTest::newRow("Esc key") << true;
+}
+
+void TestQueries::closingClearsCriteria() {
+    QFETCH(bool, escape);
+    TFNewQuery builder;
+    builder.show();
+    addCriterion(builder, {0, 0, 0, "4"});
+    if (escape)
+        QTest::keyClick(&builder, Qt::Key_Escape);
+    else
+        builder.findChild<QPushButton*>("butCancel")->click();
+    QVERIFY(!builder.isVisible());
+    QCOMPARE(builder.result(), int(QDialog::Rejected));
+    QVERIFY(builder.CriteriaSql.isEmpty());
+    QCOMPARE(builder.findChild<QTreeWidget*>("queryList")->topLevelItemCount(), 0);
+    QVERIFY(opened_.isEmpty());
+}
+
+void TestQueries::saveNameRules_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("userName");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("staysOpen");
+    QTest::addColumn<bool>("saved");
+
+    const auto& m = MessagesManager->SaveQuery;
+    const int error = int(TMessageBox::Kind::Error);
+    const int info = int(TMessageBox::Kind::Information);
+    QTest::newRow("new name") << "Mine"
+                              << "admin" << info << m.ErrorOK << false << true;
+    QTest::newRow("blanks are a name") << "   "
+                                       << "admin" << info << m.ErrorOK << false << true;
+    QTest::newRow("empty") << ""
+                           << "admin" << error << m.ErrorEmptyName << true << false;
+    QTest::newRow("taken") << "Urgent and open"
+                           << "admin" << error << m.ErrorNameExists << false << false;
+    QTest::newRow("character the database cannot hold")
+        << QString::fromUtf8("Запрос") << "admin" << error << m.ErrorUndefined << true << false;
+    QTest::newRow("own account renamed since the login")
+        << "Mine"
+        << "administrator" << error << m.ErrorUndefined << true << false;
+}
+
+void TestQueries::saveNameRules() {
+    QFETCH(QString, name);
+    QFETCH(QString, userName);
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    QFETCH(bool, staysOpen);
+    QFETCH(bool, saved);
+
+    dmData->UserName = userName;
+    const QList<TQuerySQL> before = dmData->QueriesList;
+    const QString countSql = "SELECT COUNT(*) FROM QUERY";
+    const int rowsBefore = countInSecondAttachment(countSql);
+    const QString criteria = " AND ID_STATUS = 2 OR ID_PRIORITY = 1";
+
+    TFSaveQuery dialog;
+    dialog.CriteriaText = criteria;
+    dialog.show();
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Save new query"));
+    dialog.findChild<QLineEdit*>("editName")->setText(name);
+    dialog.findChild<QPushButton*>("butOk")->click();
+
+    const QList<TMessageBox::Shown> shown = TMessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(int(shown.at(0).kind), kind);
+    QCOMPARE(shown.at(0).text, message);
+    QCOMPARE(dialog.isVisible(), staysOpen);
+    // Committed: another attachment sees it.
+    QCOMPARE(countInSecondAttachment(countSql), rowsBefore + (saved ? 1 : 0));
+    if (saved) {
+        QCOMPARE(dmData->QueriesList.size(), before.size() + 1);
+        QCOMPARE(dmData->QueriesList.last().Name, name);
+        QCOMPARE(dmData->QueriesList.last().SQL, criteria);
+        QVERIFY(dmData->QueriesList.at(before.size() - 1).Id < dmData->QueriesList.last().Id);
+    } else if (userName == QStringLiteral("admin")) {
+        QCOMPARE(dmData->QueriesList.size(), before.size());
+    }
+}
+
+void TestQueries::saveKeys_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("Enter on Cancel saves") << int(Qt::Key_Return) << "butCancel" << true;
+    QTest::newRow("keypad Enter in the name saves") << int(Qt::Key_Enter) << "editName" << true;
+    QTest::newRow("Esc closes without saving") << int(Qt::Key_Escape) << "editName" << false;
+}
+
+void TestQueries::saveKeys() {
+    QFETCH(int, key);
+    QFETCH(QString, focus);
+    QFETCH(bool, saved);
+    const qsizetype before = dmData->QueriesList.size();
+    TFSaveQuery dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    dialog.findChild<QLineEdit*>("editName")->setText("By key");
+    QWidget* target = dialog.findChild<QWidget*>(focus);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key(key));
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dmData->QueriesList.size(), before + (saved ? 1 : 0));
+    QCOMPARE(dialog.result(), int(saved ? QDialog::Accepted : QDialog::Rejected));
+}
+
+void TestQueries::saveFromBuilderKeepsCriteria() {
+    TFNewQuery builder;
+    builder.show();
+    addCriterion(builder, {9, 0, 0, "1"});
+    addCriterion(builder, {6, 1, 0, "0"});
+    const QStringList fragments = builder.CriteriaSql;
+
+    QString handedOver;
+    QTimer::singleShot(0, this, [&] {
+        QTRY_VERIFY(qobject_cast<TFSaveQuery*>(QApplication::activeModalWidget()));
+        auto* dialog = qobject_cast<TFSaveQuery*>(QApplication::activeModalWidget());
+        handedOver = dialog->CriteriaText;
+        dialog->findChild<QLineEdit*>("editName")->setText("From the builder");
+        dialog->findChild<QPushButton*>("butOk")->click();
+    });
+    builder.findChild<QPushButton*>("butSaveQuery")->click();
+
+    QCOMPARE(handedOver, QStringLiteral(" AND ID_STATUS = 2 OR ID_PRIORITY = 1"));
+    QVERIFY(builder.isVisible());
+    QCOMPARE(builder.CriteriaSql, fragments);
+    QCOMPARE(builder.findChild<QTreeWidget*>("queryList")->topLevelItemCount(), 2);
+    QCOMPARE(dmData->QueriesList.last().SQL, handedOver);
+    QVERIFY(opened_.isEmpty());
+
+    // Run again from the saved queries: the same statement as the builder's.
+    dmData->ExecuteQuery(int(dmData->QueriesList.size()) - 1);
+    QCOMPARE(opened_.last(), QStringLiteral("SELECT * FROM INCIDENTS WHERE ID_PROJECT = 1 AND (1 = "
+                                            "1 AND ID_STATUS = 2 OR ID_PRIORITY = 1)"));
+}
+
+void TestQueries::savedQueriesExecute() {
+    TFSavedQueries dialog;
+    dialog.show();
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Saved queries"));
+    auto* list = dialog.findChild<QListWidget*>("listQuery");
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("Urgent and open"));
+    QCOMPARE(list->item(1)->text(), QStringLiteral("Assigned to john"));
+    auto* execute = dialog.findChild<QPushButton*>("butExecute");
+
+    execute->click(); // nothing selected
+    QVERIFY(opened_.isEmpty());
+
+    list->setCurrentRow(1);
+    execute->click();
+    const int john = userId("john");
+    const QString statement =
+        QString("SELECT * FROM INCIDENTS WHERE ID_PROJECT = 1 AND (1 = 1 AND TO_USER = %1)")
+            .arg(john);
+    QCOMPARE(opened_, QStringList{statement});
+    QVERIFY(dialog.isVisible());
+    const QList<int> rows = ids(statement);
+    QVERIFY(!rows.isEmpty());
+    QCOMPARE(rows, ids(QString("SELECT ID_INCIDENT FROM INCIDENTS WHERE ID_PROJECT = 1 AND "
+                               "TO_USER = %1")
+                           .arg(john)));
+
+    // A double click runs the entry it lands on.
+    const QRect first = list->visualItemRect(list->item(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, first.center());
+    QCOMPARE(opened_.size(), 2);
+    QCOMPARE(opened_.last(), QStringLiteral("SELECT * FROM INCIDENTS WHERE ID_PROJECT = 1 AND (1 "
+                                            "= 1 AND ID_PRIORITY <= 2 AND ID_STATUS <> 14)"));
+    QVERIFY(dialog.isVisible());
+}
+
+void TestQueries::savedQueriesDelete_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<int>("selectedAfter");
+    QTest::newRow("first: the next moves up and is selected") << 0 << "Assigned to john" << 0;
+    QTest::newRow("last: nothing selected") << 1 << "Urgent and open" << -1;
+}
+
+void TestQueries::savedQueriesDelete() {
+    QFETCH(int, row);
+    QFETCH(QString, left);
+    QFETCH(int, selectedAfter);
+
+    // The main window's drop-down, as it stands after it was last opened.
+    QWidget mainWindow;
+    auto* popup = new QMenu(&mainWindow);
+    popup->setObjectName("popupQueries");
+    for (const TQuerySQL& query : dmData->QueriesList)
+        popup->addAction(query.Name);
+    mainWindow.show();
+
+    const int id = dmData->QueriesList.at(row).Id;
+    const QString countSql = QString("SELECT COUNT(*) FROM QUERY WHERE ID_QUERY = %1").arg(id);
+    QCOMPARE(countInSecondAttachment(countSql), 1);
+
+    TFSavedQueries dialog;
+    dialog.show();
+    auto* list = dialog.findChild<QListWidget*>("listQuery");
+    auto* del = dialog.findChild<QPushButton*>("butDelete");
+    del->click(); // nothing selected: nothing happens
+    QCOMPARE(list->count(), 2);
+
+    list->setCurrentRow(row);
+    del->click();
+    QVERIFY(TMessageBox::takeShown().isEmpty());
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), left);
+    QCOMPARE(dmData->QueriesList.size(), 1);
+    QCOMPARE(dmData->QueriesList.at(0).Name, left);
+    QCOMPARE(popup->actions().size(), 1);
+    QCOMPARE(popup->actions().at(0)->text(), left);
+    if (selectedAfter < 0)
+        QVERIFY(list->selectedItems().isEmpty());
+    else
+        QCOMPARE(list->selectedItems(), QList<QListWidgetItem*>{list->item(selectedAfter)});
+    // Committed at once: another attachment no longer sees it.
+    QVERIFY(!dmData->transDefault.active());
+    QCOMPARE(countInSecondAttachment(countSql), 0);
+}
+
+void TestQueries::savedQueriesDeleteFailureKeepsEntry() {
+    TFSavedQueries dialog;
+    dialog.show();
+    auto* list = dialog.findChild<QListWidget*>("listQuery");
+    list->setCurrentRow(0);
+    dmData->CloseConnection(); // the database is gone
+    dialog.findChild<QPushButton*>("butDelete")->click();
+
+    const QList<TMessageBox::Shown> shown = TMessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).kind, TMessageBox::Kind::Error);
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(dmData->QueriesList.size(), 2);
+    QCOMPARE(countInSecondAttachment("SELECT COUNT(*) FROM QUERY"), 2);
+}
+
+void TestQueries::savedQueriesCancel() {
+    TFSavedQueries dialog;
+    dialog.show();
+    dialog.findChild<QListWidget*>("listQuery")->setCurrentRow(0);
+    dialog.findChild<QPushButton*>("butCancel")->click();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(opened_.isEmpty());
+    QCOMPARE(dmData->QueriesList.size(), 2);
+    QCOMPARE(countInSecondAttachment("SELECT COUNT(*) FROM QUERY"), 2);
+}
+
+QTEST_MAIN(TestQueries)
+#include "test_queries.moc"
