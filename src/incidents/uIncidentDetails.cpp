@@ -1,0 +1,378 @@
+#include "uIncidentDetails.h"
+
+#include "uConfirm.h"
+#include "uDateTimeText.h"
+#include "uFolderPathBox.h"
+#include "uIncidentGeneralPage.h"
+#include "uIncidentHistory.h"
+#include "uIncidentMemo.h"
+#include "uIncidentRecord.h"
+#include "uMessageBox.h"
+#include "uMessagesManager.h"
+#include "uNotificationMail.h"
+#include "uOptions.h"
+#include "uOptionsGeneral.h"
+#include "uSettingsStore.h"
+#include "uWorkspace.h"
+#include "udmData.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+void fillLookupBox(QComboBox* box, const QList<TInfoCel>& list) {
+    box->clear();
+    for (const TInfoCel& entry : list)
+        box->addItem(entry.Description);
+}
+
+void fillUserBox(QComboBox* box) {
+    box->clear();
+    for (const TUser& user : dmData->UsersList)
+        box->addItem(user.Name);
+}
+
+// Lookup id k stands at position k - 1; an id without an entry selects nothing.
+void selectLookupId(QComboBox* box, int id) {
+    box->setCurrentIndex(id >= 1 && id <= box->count() ? id - 1 : -1);
+}
+
+int selectedLookupId(const QComboBox* box) {
+    return box->currentIndex() + 1;
+}
+
+// The options dialog's default for new incidents, as a position in the list;
+// its stored value when the dialog is not there or has not filled its lists.
+int defaultPosition(LookupKind kind) {
+    if (FOptions && FOptions->tabSetariGenerale) {
+        const TGeneralPage* page = FOptions->tabSetariGenerale;
+        const QComboBox* box = kind == LookupKind::Status     ? page->defaultState
+                               : kind == LookupKind::Priority ? page->defaultPriority
+                               : kind == LookupKind::Severity ? page->defaultSeverity
+                                                              : page->defaultCategory;
+        if (box->count() > 0)
+            return box->currentIndex();
+    }
+    const SettingsStore store;
+    switch (kind) {
+    case LookupKind::Status:
+        return store.ReadInteger(QStringLiteral("DefaultState"))
+            .value_or(SettingsDefaults::DefaultState);
+    case LookupKind::Priority:
+        return store.ReadInteger(QStringLiteral("DefaultPriority"))
+            .value_or(SettingsDefaults::DefaultPriority);
+    case LookupKind::Severity:
+        return store.ReadInteger(QStringLiteral("DefaultSeverity"))
+            .value_or(SettingsDefaults::DefaultSeverity);
+    case LookupKind::Category:
+        break;
+    }
+    return store.ReadInteger(QStringLiteral("DefaultCategory"))
+        .value_or(SettingsDefaults::DefaultCategory);
+}
+
+void selectDefault(QComboBox* box, LookupKind kind) {
+    const int position = defaultPosition(kind);
+    box->setCurrentIndex(position >= 0 && position < box->count() ? position : -1);
+    if (box->currentIndex() < 0 && box->count() > 0)
+        box->setCurrentIndex(0);
+}
+
+QString nowText() {
+    const QDateTime now = QDateTime::currentDateTime();
+    return ShortDateText(now.date()) + QLatin1Char(' ') + LongTimeText(now.time());
+}
+
+} // namespace
+
+TFIncidentDetails::TFIncidentDetails(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("FIncidentDetails"));
+    resize(640, 540);
+
+    pageControl = new QTabWidget(this);
+    pageControl->setObjectName(QStringLiteral("pageControl"));
+    tabGeneral = new TIncidentGeneralPage(pageControl);
+    tabGeneral->setObjectName(QStringLiteral("tabGeneral"));
+    tabHistory = new QWidget(pageControl);
+    tabHistory->setObjectName(QStringLiteral("tabHistory"));
+    tabFiles = new QWidget(pageControl);
+    tabFiles->setObjectName(QStringLiteral("tabFiles"));
+    pageControl->addTab(tabGeneral, QString());
+    pageControl->addTab(tabHistory, QString());
+    pageControl->addTab(tabFiles, QString());
+
+    ViewHistoryList = new QTreeWidget(tabHistory);
+    ViewHistoryList->setObjectName(QStringLiteral("ViewHistoryList"));
+    ViewHistoryList->setColumnCount(HistoryColumnCount);
+    ViewHistoryList->setRootIsDecorated(false);
+    ViewHistoryList->setItemsExpandable(false);
+    ViewHistoryList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ViewHistoryList->setSelectionMode(QAbstractItemView::SingleSelection);
+    ViewHistoryList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ViewHistoryList->setUniformRowHeights(true);
+    auto* historyLayout = new QVBoxLayout(tabHistory);
+    historyLayout->setContentsMargins(0, 0, 0, 0);
+    historyLayout->addWidget(ViewHistoryList);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(pageControl);
+
+    const TIncidentGeneralPage* g = tabGeneral;
+    const auto changed = [this] { ChangeModifiedState(); };
+    connect(g->editSubject, &QLineEdit::textChanged, this, changed);
+    connect(g->editVersion, &QLineEdit::textChanged, this, changed);
+    connect(g->Memo, &QPlainTextEdit::textChanged, this, changed);
+    for (QComboBox* box : {g->comboState, g->comboPriority, g->comboSeverity, g->comboCategory,
+                           g->comboTo, g->comboFrom})
+        connect(box, &QComboBox::currentIndexChanged, this, changed);
+    LoadMessages();
+}
+
+void TFIncidentDetails::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shown_)
+        return;
+    shown_ = true;
+    ShowForm();
+}
+
+void TFIncidentDetails::closeEvent(QCloseEvent* event) {
+    if (FormClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TFIncidentDetails::ChangeModifiedState() {
+    IsModified = true;
+}
+
+void TFIncidentDetails::LoadMessages() {
+    const auto& texts = MessagesManager->IncidentsDetails;
+    setWindowTitle(texts.Caption);
+    pageControl->setTabText(0, texts.tabGeneral);
+    pageControl->setTabText(1, texts.tabHistory);
+    pageControl->setTabText(2, texts.tabFiles);
+    tabGeneral->LoadMessages();
+    const auto& columns = MessagesManager->IncidentsList;
+    ViewHistoryList->setHeaderLabels({columns.ColumnID, columns.ColumnSubject, columns.ColumnState,
+                                      columns.ColumnPriority, columns.ColumnSeverity,
+                                      columns.ColumnCategory, columns.ColumnFrom, columns.ColumnTo,
+                                      columns.ColumnPath, columns.ColumnLastModify,
+                                      columns.ColumnLastModifyDate, columns.ColumnProjectVersion});
+}
+
+void TFIncidentDetails::fillLists() {
+    TIncidentGeneralPage* g = tabGeneral;
+    fillLookupBox(g->comboState, dmData->StatusList);
+    fillLookupBox(g->comboPriority, dmData->PriorityList);
+    fillLookupBox(g->comboSeverity, dmData->SeverityList);
+    fillLookupBox(g->comboCategory, dmData->CategoryList);
+    fillUserBox(g->comboFrom);
+    fillUserBox(g->comboTo);
+    fillUserBox(g->comboLastModified);
+}
+
+void TFIncidentDetails::ShowForm() {
+    pageControl->setCurrentIndex(0);
+    fillLists();
+    tabGeneral->comboPath->LoadCurrentProject();
+    IncidentId = dmData->IncidentToOpen;
+    LoadMessages();
+    tabGeneral->editSubject->setFocus();
+    if (IncidentId == -1)
+        prepareNewIncident();
+    else
+        loadIncident();
+}
+
+void TFIncidentDetails::prepareNewIncident() {
+    TIncidentGeneralPage* g = tabGeneral;
+    ParentFolderId = dmData->NewIncidentFolder;
+    selectDefault(g->comboState, LookupKind::Status);
+    selectDefault(g->comboPriority, LookupKind::Priority);
+    selectDefault(g->comboSeverity, LookupKind::Severity);
+    selectDefault(g->comboCategory, LookupKind::Category);
+    const TProject* project = dmData->CurrentProject();
+    g->editVersion->setText(project ? project->Version : QString());
+    g->Memo->setMemoText(EditStamp(dmData->UserName, QDateTime::currentDateTime()));
+    g->Memo->setFocus();
+    const int user = g->comboFrom->findText(dmData->UserName, Qt::MatchExactly);
+    g->comboFrom->setCurrentIndex(user);
+    g->comboTo->setCurrentIndex(user);
+    g->comboLastModified->setEditText(dmData->UserName);
+    g->lbCreatedDate->setText(nowText());
+    g->lbModifiedDate->setText(nowText());
+    g->comboPath->SelectFolder(ParentFolderId);
+    IsModified = true; // a new incident is always offered for saving
+}
+
+void TFIncidentDetails::loadIncident() {
+    TIncidentGeneralPage* g = tabGeneral;
+    const TIncidentRecord record = LoadIncident(*dmData, IncidentId);
+    ParentFolderId = record.ParentId;
+    g->editID->setText(QString::number(IncidentId));
+    g->editSubject->setText(record.Description);
+    selectLookupId(g->comboState, record.IdStatus);
+    selectLookupId(g->comboPriority, record.IdPriority);
+    selectLookupId(g->comboSeverity, record.IdSeverity);
+    selectLookupId(g->comboCategory, record.IdCategory);
+    g->Memo->setMemoText(StoredTextToMemo(record.Text));
+    g->comboFrom->setCurrentIndex(-1);
+    g->comboTo->setCurrentIndex(-1);
+    g->comboLastModified->setEditText(QString());
+    for (int i = 0; i < dmData->UsersList.size(); ++i) {
+        const TUser& user = dmData->UsersList.at(i);
+        if (user.Id == record.FromUser)
+            g->comboFrom->setCurrentIndex(i);
+        if (user.Id == record.ToUser)
+            g->comboTo->setCurrentIndex(i);
+        if (user.Id == record.LastModifiedBy)
+            g->comboLastModified->setEditText(user.Name);
+    }
+    g->lbCreatedDate->setText(DateTimeText(record.DateStart));
+    g->lbModifiedDate->setText(DateTimeText(record.DateLastModified));
+    g->editVersion->setText(record.ProjectVersion);
+    fillHistory();
+    g->comboPath->SelectFolder(ParentFolderId);
+    g->Memo->setMemoText(MemoWithStamp(g->Memo->toPlainText(),
+                                       EditStamp(dmData->UserName, QDateTime::currentDateTime())));
+    pageControl->setCurrentIndex(0);
+    g->Memo->setFocus();
+    IsModified = false; // loading and the stamp are no changes of their own
+}
+
+void TFIncidentDetails::fillHistory() {
+    QList<QStringList> rows;
+    try {
+        LoadHistoryRows(*dmData, IncidentId, rows);
+    } catch (const std::exception&) {
+        addHistoryItems(rows); // what was read stays on show
+        throw;
+    }
+    addHistoryItems(rows);
+}
+
+void TFIncidentDetails::addHistoryItems(const QList<QStringList>& rows) {
+    QList<QStringList> sorted = rows;
+    SortHistoryRows(sorted);
+    const QIcon icon = style()->standardIcon(QStyle::SP_FileIcon);
+    QList<QTreeWidgetItem*> items;
+    for (const QStringList& row : sorted) {
+        auto* item = new QTreeWidgetItem(row);
+        item->setIcon(0, icon);
+        items << item;
+    }
+    ViewHistoryList->clear();
+    ViewHistoryList->addTopLevelItems(items);
+}
+
+bool TFIncidentDetails::FormClose() {
+    const TFolderPathBox* path = tabGeneral->comboPath;
+    const int folder = path->HasSelection() ? path->SelectedFolderId() : ParentFolderId;
+    if (folder != ParentFolderId) {
+        IsModified = true;
+        ParentFolderId = folder;
+    }
+    if (!IsModified)
+        return true;
+    if (dmData->SecurityLevel == slGuest) {
+        TMessageBox::warning(this, MessagesManager->IncidentsDetails.GuestAccount);
+        return true;
+    }
+    FConfirm->QuestionText = MessagesManager->IncidentsDetails.SaveChanges;
+    FConfirm->exec();
+    if (FConfirm->Answer == QLatin1String("Cancel"))
+        return false;
+    if (FConfirm->Answer == QLatin1String("No"))
+        return true;
+    return save();
+}
+
+TIncidentRecord TFIncidentDetails::collectRecord() const {
+    const TIncidentGeneralPage* g = tabGeneral;
+    TIncidentRecord record;
+    record.Id = IncidentId;
+    record.ParentId = ParentFolderId;
+    record.Description = g->editSubject->text();
+    record.Text = MemoTextToStored(g->Memo->toPlainText());
+    record.ProjectVersion = g->editVersion->text();
+    record.FromUser = UserIdByName(dmData->UsersList, g->comboFrom->currentText());
+    record.ToUser = UserIdByName(dmData->UsersList, g->comboTo->currentText());
+    record.LastModifiedBy = UserIdByName(dmData->UsersList, g->comboLastModified->currentText());
+    record.IdStatus = selectedLookupId(g->comboState);
+    record.IdPriority = selectedLookupId(g->comboPriority);
+    record.IdSeverity = selectedLookupId(g->comboSeverity);
+    record.IdCategory = selectedLookupId(g->comboCategory);
+    return record;
+}
+
+bool TFIncidentDetails::save() {
+    try {
+        const int id = SaveIncident(*dmData, collectRecord(), dmData->CurrentProjectId());
+        if (IncidentId == -1) {
+            IncidentId = id;
+            tabGeneral->editID->setText(QString::number(id));
+        }
+    } catch (const std::exception& error) {
+        // The edits stay in the window, so the user can correct them and close again.
+        TMessageBox::error(this, MessagesManager->IncidentsDetails.ErrorSavingData +
+                                     QStringLiteral("\n\n") + errorText(error));
+        return false;
+    }
+    IsModified = false;
+    SendNotificationMail();
+    return true;
+}
+
+void TFIncidentDetails::SendNotificationMail() {
+    const TIncidentGeneralPage* g = tabGeneral;
+    const TMailSettings settings = ReadMailSettings();
+    if (!settings.notify)
+        return;
+    const TProject* project = dmData->CurrentProject();
+    TMailNotice notice;
+    notice.moment = QDateTime::currentDateTime();
+    notice.fromName = g->comboFrom->currentText();
+    notice.projectName = project ? project->Name : QString();
+    notice.incidentId = IncidentId;
+    notice.subject = g->editSubject->text();
+    notice.path = g->comboPath->PathText();
+    notice.state = g->comboState->currentText();
+    notice.priority = g->comboPriority->currentText();
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const TMailResult result =
+        SendNotice(settings, dmData->UsersList, g->comboTo->currentText(), notice);
+    QApplication::restoreOverrideCursor();
+
+    const auto& texts = MessagesManager->IncidentsDetails;
+    switch (result.outcome) {
+    case MailOutcome::NoSenderAddress:
+        TMessageBox::warning(this, texts.NoMailAdress);
+        break;
+    case MailOutcome::NoRecipientAddress:
+        TMessageBox::warning(this, texts.NoSendToMailAdress);
+        break;
+    case MailOutcome::SendFailed:
+        TMessageBox::warning(this, texts.ErrorSendingMail + QLatin1Char(' ') + result.recipient);
+        break;
+    case MailOutcome::Off:
+    case MailOutcome::Sent:
+        break;
+    }
+}
+
+void OpenIncidentEditorWindow() {
+    Workspace::AddChildWindow(new TFIncidentDetails);
+}

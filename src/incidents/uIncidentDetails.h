@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QWidget>
+
+class QTabWidget;
+class QTreeWidget;
+class TIncidentGeneralPage;
+struct TIncidentRecord;
+
+// The incident editor: a child window in which one incident is read, created
+// or changed. It takes the incident to open (dmData->IncidentToOpen, -1 for a
+// new one in dmData->NewIncidentFolder) when it is first shown. There is no
+// save button: closing asks through the confirmation dialog (FConfirm) and
+// saves on "Yes", then mails the assigned user when MailNotify is on.
+//
+// A failed save keeps the window open with every edit and shows the error;
+// read errors while opening are not caught here and reach the application's
+// general error handler, leaving what was loaded. UI thread only.
+class TFIncidentDetails : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFIncidentDetails(QWidget* parent = nullptr);
+
+    int IncidentId = -1;    // -1 until a new incident is saved
+    int ParentFolderId = 0; // 0: the project root
+    bool IsModified = false;
+
+    // Loads the incident or prepares a new one (runs at the first showing).
+    void ShowForm();
+    void ChangeModifiedState();
+    // Decides whether to save, asks, saves. True when the window may close.
+    bool FormClose();
+    void LoadMessages();
+    // Mails the notice of a save; reports its own problems as warnings and
+    // never fails the save it follows.
+    void SendNotificationMail();
+
+    QTabWidget* pageControl;
+    TIncidentGeneralPage* tabGeneral;
+    QWidget* tabHistory;
+    QTreeWidget* ViewHistoryList;
+    QWidget* tabFiles;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void fillLists();
+    void prepareNewIncident();
+    void loadIncident();
+    void fillHistory();
+    void addHistoryItems(const QList<QStringList>& rows);
+    TIncidentRecord collectRecord() const;
+    bool save();
+
+    bool shown_ = false;
+};
+
+// Creates an incident editor for dmData->IncidentToOpen (and
+// dmData->NewIncidentFolder) and shows it as a child window of the workspace.
+void OpenIncidentEditorWindow();
