@@ -375,23 +375,34 @@ void TestQueries::saveNameRules_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("staysOpen");
     QTest::addColumn<bool>("saved");
+    QTest::addColumn<QString>("criteria");
 
+    const QString criteria = " AND ID_STATUS = 2 OR ID_PRIORITY = 1";
     const auto& m = MessagesManager->SaveQuery;
     const int error = int(TMessageBox::Kind::Error);
     const int info = int(TMessageBox::Kind::Information);
     QTest::newRow("new name") << "Mine"
-                              << "admin" << info << m.ErrorOK << false << true;
+                              << "admin" << info << m.ErrorOK << false << true << criteria;
     QTest::newRow("blanks are a name") << "   "
-                                       << "admin" << info << m.ErrorOK << false << true;
+                                       << "admin" << info << m.ErrorOK << false << true << criteria;
     QTest::newRow("empty") << ""
-                           << "admin" << error << m.ErrorEmptyName << true << false;
+                           << "admin" << error << m.ErrorEmptyName << true << false << criteria;
     QTest::newRow("taken") << "Urgent and open"
-                           << "admin" << error << m.ErrorNameExists << false << false;
+                           << "admin" << error << m.ErrorNameExists << false << false << criteria;
     QTest::newRow("character the database cannot hold")
-        << QString::fromUtf8("Запрос") << "admin" << error << m.ErrorUndefined << true << false;
+        << QString::fromUtf8("Запрос") << "admin" << error << m.ErrorUndefined << true << false
+        << criteria;
     QTest::newRow("own account renamed since the login")
         << "Mine"
-        << "administrator" << error << m.ErrorUndefined << true << false;
+        << "administrator" << error << m.ErrorUndefined << true << false << criteria;
+    QTest::newRow("no criteria: an empty text")
+        << "All"
+        << "admin" << info << m.ErrorOK << false << true << "";
+    // Longer than QUERY.SQL holds: refused, never stored cut short.
+    QTest::newRow("criteria longer than the column")
+        << "Long"
+        << "admin" << error << m.ErrorUndefined << true << false
+        << QString(" AND ID_INCIDENT = 1").repeated(300);
 }
 
 void TestQueries::saveNameRules() {
@@ -401,12 +412,12 @@ void TestQueries::saveNameRules() {
     QFETCH(QString, message);
     QFETCH(bool, staysOpen);
     QFETCH(bool, saved);
+    QFETCH(QString, criteria);
 
     dmData->UserName = userName;
     const QList<TQuerySQL> before = dmData->QueriesList;
     const QString countSql = "SELECT COUNT(*) FROM QUERY";
     const int rowsBefore = countInSecondAttachment(countSql);
-    const QString criteria = " AND ID_STATUS = 2 OR ID_PRIORITY = 1";
 
     TFSaveQuery dialog;
     dialog.CriteriaText = criteria;
