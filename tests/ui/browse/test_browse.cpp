@@ -1,0 +1,401 @@
+// The project tree browser on a real demo database (project "Demo": Client >
+// {Reports, User interface}, Documentation, Server > {Database, Mail}; every
+// folder holds incidents, six incidents are in no folder).
+#include "uBrowse.h"
+#include "uBrowseList.h"
+#include "uFolder.h"
+#include "uFolderPathBox.h"
+#include "uFolderTestKit.h"
+#include "uFolderTree.h"
+#include "uWorkspace.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <memory>
+
+using namespace foldertest;
+
+namespace {
+QStringList childTexts(const QTreeWidgetItem* node) {
+    QStringList texts;
+    for (int i = 0; i < node->childCount(); ++i)
+        texts << node->child(i)->text(0);
+    return texts;
+}
+
+QTreeWidgetItem* nodeNamed(QTreeWidget* tree, const QString& name) {
+    const auto found = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+} // namespace
+
+class TestBrowse : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { startSuite(); }
+    void cleanupTestCase() { endSuite(); }
+    void init();
+    void cleanup();
+
+    void treeShowsProjectFolders();
+    void projectWithoutFolders();
+    void listShowsIncidentsOfSelectedNode_data();
+    void listShowsIncidentsOfSelectedNode();
+    void quickSelectionsReportOnlyTheLast();
+    void guestRestrictions_data();
+    void guestRestrictions();
+    void openingAndCreatingIncidents();
+    void deleteIncident_data();
+    void deleteIncident();
+    void folderNotEmptyRefused_data();
+    void folderNotEmptyRefused();
+    void deleteEmptyFoldersWithoutReload();
+    void deleteFolderThatFilledMeanwhile();
+    void addFolderReselectsPreviousFolder();
+    void refreshReturnsToProjectNode();
+    void projectNodeHasNoFolderCommands();
+
+private:
+    void openBrowser();
+    void select(const QString& name);
+    QList<int> listedIds();
+    QString path_;
+    std::unique_ptr<TFBrowseIncidents> browser_;
+};
+
+void TestBrowse::init() {
+    path_ = login();
+}
+
+void TestBrowse::cleanup() {
+    browser_.reset();
+    Workspace::OpenIncidentEditor = nullptr;
+    logout();
+}
+
+void TestBrowse::openBrowser() {
+    browser_ = std::make_unique<TFBrowseIncidents>();
+    browser_->show();
+    browser_->FormActivate();
+    QTRY_VERIFY(!browser_->SelectionPending());
+}
+
+void TestBrowse::select(const QString& name) {
+    QTreeWidgetItem* node =
+        name.isEmpty() ? browser_->treeList->topLevelItem(0) : nodeNamed(browser_->treeList, name);
+    QVERIFY(node);
+    browser_->treeList->setCurrentItem(node);
+    QTRY_VERIFY(!browser_->SelectionPending());
+}
+
+QList<int> TestBrowse::listedIds() {
+    QList<int> ids;
+    for (int row = 0; row < browser_->listModel->rowCount(); ++row)
+        ids << browser_->listModel->IncidentId(row);
+    return ids;
+}
+
+QList<int> ids(const QList<QVariantList>& rows) {
+    QList<int> result;
+    for (const auto& row : rows)
+        result << row.first().toInt();
+    return result;
+}
+
+void TestBrowse::treeShowsProjectFolders() {
+    openBrowser();
+    QTreeWidget* tree = browser_->treeList;
+    QCOMPARE(browser_->lbHeader->text(), QString("Demo - admin"));
+    QCOMPARE(browser_->windowTitle(), QString("Browse incidents"));
+    QCOMPARE(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* project = tree->topLevelItem(0);
+    QCOMPARE(project->text(0), QString("Demo"));
+    QCOMPARE(childTexts(project), QStringList({"Client", "Documentation", "Server"}));
+    QCOMPARE(childTexts(project->child(0)), QStringList({"Reports", "User interface"}));
+    QCOMPARE(childTexts(project->child(2)), QStringList({"Database", "Mail"}));
+    // Expand marks follow the sub-folders found; only the first level is unfolded.
+    QCOMPARE(project->child(1)->childCount(), 0);
+    QVERIFY(project->isExpanded());
+    QVERIFY(!project->child(0)->isExpanded());
+    QCOMPARE(tree->currentItem(), project);
+    QCOMPARE(browser_->CurrentFolderId, 0);
+    // Column captions from the catalogue.
+    QCOMPARE(browser_->listModel->headerData(0, Qt::Horizontal).toString(), QString("ID"));
+    QCOMPARE(browser_->listModel->headerData(11, Qt::Horizontal).toString(),
+             QString("Project Version"));
+}
+
+void TestBrowse::projectWithoutFolders() {
+    int legacy = -1;
+    for (int i = 0; i < dmData->ProjectsList.size(); ++i)
+        if (dmData->ProjectsList.at(i).Name == "Legacy")
+            legacy = i;
+    QVERIFY(legacy >= 0);
+    dmData->ProjectIndex = legacy;
+    openBrowser();
+    QTreeWidgetItem* project = browser_->treeList->topLevelItem(0);
+    QCOMPARE(project->text(0), QString("Legacy"));
+    QCOMPARE(project->childCount(), 0);
+    QCOMPARE(project->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    QVERIFY(browser_->ViewList->isEnabled());
+    QCOMPARE(browser_->listModel->rowCount(), 0);
+}
+
+void TestBrowse::listShowsIncidentsOfSelectedNode_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("project node: only incidents in no folder") << "";
+    QTest::newRow("top-level folder, not its sub-folders") << "Client";
+    QTest::newRow("sub-folder") << "Mail";
+}
+
+void TestBrowse::listShowsIncidentsOfSelectedNode() {
+    QFETCH(QString, folder);
+    openBrowser();
+    select(folder);
+    const QString where = folder.isEmpty() ? QString("ID_PARENT IS NULL")
+                                           : QString("ID_PARENT = %1").arg(folderId(path_, folder));
+    const auto expected =
+        rows(path_, "SELECT ID_INCIDENT, DESCRIPTION, ID_STATUS, FROM_USER FROM INCIDENTS WHERE " +
+                        where + " AND ID_PROJECT = 1 ORDER BY ID_INCIDENT");
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(listedIds(), ids(expected));
+    QCOMPARE(browser_->CurrentFolderId, folder.isEmpty() ? 0 : folderId(path_, folder));
+
+    // The first row's cells, as the views of the workspace write them.
+    const TBrowseIncidentsModel* model = browser_->listModel;
+    const auto cell = [model](int column) {
+        return model->data(model->index(0, column)).toString();
+    };
+    QCOMPARE(cell(TBrowseIncidentsModel::ColumnID), expected.first().at(0).toString());
+    QCOMPARE(cell(TBrowseIncidentsModel::ColumnSubject), expected.first().at(1).toString());
+    QCOMPARE(cell(TBrowseIncidentsModel::ColumnState),
+             dmData->StatusList.at(expected.first().at(2).toInt() - 1).Description);
+    const int from = expected.first().at(3).toInt();
+    for (const TUser& user : dmData->UsersList)
+        if (user.Id == from)
+            QCOMPARE(cell(TBrowseIncidentsModel::ColumnFrom), user.Name);
+    QVERIFY(!cell(TBrowseIncidentsModel::ColumnCreateDate).isEmpty());
+    QVERIFY(!model->data(model->index(0, 0), Qt::DecorationRole).value<QIcon>().isNull());
+}
+
+void TestBrowse::quickSelectionsReportOnlyTheLast() {
+    openBrowser();
+    QSignalSpy loads(browser_->listModel, &QAbstractItemModel::modelReset);
+    QTreeWidget* tree = browser_->treeList;
+    for (const char* name : {"Client", "Server", "Documentation"})
+        tree->setCurrentItem(nodeNamed(tree, name));
+    // Nothing is reported before the delay...
+    QCOMPARE(browser_->CurrentFolderId, 0);
+    QCOMPARE(loads.count(), 0);
+    // ...and then only the last node of the series.
+    QTRY_VERIFY(!browser_->SelectionPending());
+    QCOMPARE(browser_->CurrentFolderId, folderId(path_, "Documentation"));
+    QCOMPARE(loads.count(), 1);
+}
+
+void TestBrowse::guestRestrictions_data() {
+    QTest::addColumn<int>("level");
+    QTest::newRow("operator") << int(slOperator);
+    QTest::newRow("guest") << int(slGuest);
+}
+
+void TestBrowse::guestRestrictions() {
+    QFETCH(int, level);
+    dmData->SecurityLevel = level;
+    openBrowser();
+    const bool allowed = level != slGuest;
+    QCOMPARE(browser_->MenuAddIncident->isEnabled(), allowed);
+    QCOMPARE(browser_->MenuAddFolder->isEnabled(), allowed);
+    QCOMPARE(browser_->MenuProperties->isEnabled(), allowed);
+    QVERIFY(browser_->MenuDeleteIncident->isEnabled());
+    QVERIFY(browser_->MenuDeleteFolder->isEnabled());
+    QVERIFY(browser_->MenuRefresh->isEnabled());
+}
+
+void TestBrowse::openingAndCreatingIncidents() {
+    QList<QPair<int, int>> opened;
+    Workspace::OpenIncidentEditor = [&opened] {
+        opened << qMakePair(dmData->IncidentToOpen, dmData->NewIncidentFolder);
+    };
+    openBrowser();
+    select("Mail");
+    dmData->NewIncidentFolder = 0;
+    browser_->SelectIncident(); // no row selected: nothing happens
+    QVERIFY(opened.isEmpty());
+
+    const int second = browser_->listModel->IncidentId(1);
+    QTreeView* list = browser_->ViewList;
+    const QRect rect = list->visualRect(browser_->listModel->index(1, 1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.first().first, second);
+
+    browser_->MenuAddIncident->trigger();
+    QCOMPARE(opened.size(), 2);
+    QCOMPARE(opened.last(), qMakePair(-1, folderId(path_, "Mail")));
+}
+
+void TestBrowse::deleteIncident_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("Yes deletes") << "Yes" << true;
+    QTest::newRow("No keeps") << "No" << false;
+    QTest::newRow("Cancel keeps") << "Cancel" << false;
+}
+
+void TestBrowse::deleteIncident() {
+    QFETCH(QString, answer);
+    QFETCH(bool, deleted);
+    openBrowser();
+    select("Documentation");
+    const QList<int> before = listedIds();
+    const int victim = before.at(1);
+    browser_->ViewList->setCurrentIndex(browser_->listModel->index(1, 0));
+    auto confirm = answerConfirm(answer);
+    browser_->MenuDeleteIncident->trigger();
+    QVERIFY(confirm->seen);
+    QCOMPARE(FConfirm->QuestionText, QString("Are you sure you want to delete this incident ?"));
+    QVERIFY(TMessageBox::takeShown().isEmpty());
+
+    QList<int> expected = before;
+    if (deleted)
+        expected.removeAt(1);
+    QCOMPARE(listedIds(), expected);
+    const QString count = "SELECT COUNT(*) FROM %1 WHERE ID_INCIDENT = %2";
+    QCOMPARE(scalar(path_, count.arg("INCIDENTS").arg(victim)), deleted ? 0 : 1);
+    if (deleted)
+        QCOMPARE(scalar(path_, count.arg("HISTORY").arg(victim)), 0);
+}
+
+void TestBrowse::folderNotEmptyRefused_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("only a sub-folder, no incidents") << "Holder";
+    QTest::newRow("incidents, no sub-folders") << "Documentation";
+}
+
+void TestBrowse::folderNotEmptyRefused() {
+    QFETCH(QString, folder);
+    SaveFolder(*dmData, 0, 0, demoProject, "Holder");
+    SaveFolder(*dmData, 0, folderId(path_, "Holder"), demoProject, "Inner");
+    openBrowser();
+    select(folder);
+    const int foldersBefore = scalar(path_, "SELECT COUNT(*) FROM FOLDERS");
+    auto confirm = answerConfirm("Yes");
+    browser_->MenuDeleteFolder->trigger();
+    QVERIFY(!confirm->seen); // nothing asked
+    const auto shown = TMessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().kind, TMessageBox::Kind::Warning);
+    QCOMPARE(shown.first().text,
+             QString("For security reasons you can not delete a folder that is not empty."));
+    QVERIFY(nodeNamed(browser_->treeList, folder));
+    QCOMPARE(scalar(path_, "SELECT COUNT(*) FROM FOLDERS"), foldersBefore);
+}
+
+void TestBrowse::deleteEmptyFoldersWithoutReload() {
+    SaveFolder(*dmData, 0, 0, demoProject, "Archive");
+    const int archive = folderId(path_, "Archive");
+    SaveFolder(*dmData, 0, archive, demoProject, "Old");
+    openBrowser();
+    QTreeWidgetItem* archiveNode = nodeNamed(browser_->treeList, "Archive");
+    QCOMPARE(archiveNode->childCount(), 1);
+
+    select("Old");
+    auto confirm = answerConfirm("Yes");
+    browser_->MenuDeleteFolder->trigger();
+    QVERIFY(confirm->seen);
+    QCOMPARE(FConfirm->QuestionText, QString("Are you sure you want to delete this folder ?"));
+    QVERIFY(!nodeNamed(browser_->treeList, "Old"));
+    QCOMPARE(archiveNode->childCount(), 0); // its expand mark goes with its only child
+    QCOMPARE(folderId(path_, "Old"), -1);
+
+    // The parent, now empty, goes at once without a reload.
+    select("Archive");
+    confirm = answerConfirm("Yes");
+    browser_->MenuDeleteFolder->trigger();
+    QVERIFY(confirm->seen);
+    QVERIFY(TMessageBox::takeShown().isEmpty());
+    QVERIFY(!nodeNamed(browser_->treeList, "Archive"));
+    QCOMPARE(folderId(path_, "Archive"), -1);
+    // The tree chose another node, which was reported like any selection.
+    QTRY_VERIFY(!browser_->SelectionPending());
+    QVERIFY(browser_->CurrentFolderId != archive);
+    QVERIFY(browser_->ViewList->isEnabled());
+}
+
+void TestBrowse::deleteFolderThatFilledMeanwhile() {
+    SaveFolder(*dmData, 0, 0, demoProject, "Inbox");
+    const int inbox = folderId(path_, "Inbox");
+    openBrowser();
+    select("Inbox");
+    QCOMPARE(browser_->listModel->rowCount(), 0);
+    // Another workstation files an incident there after the list was loaded.
+    TFbQuery file(&dmData->dbServer, &dmData->transDefault);
+    file.setSQL(QString("UPDATE INCIDENTS SET ID_PARENT = %1 WHERE ID_INCIDENT = 8").arg(inbox));
+    file.execute();
+    dmData->CommitIfActive(dmData->transDefault);
+
+    auto confirm = answerConfirm("Yes");
+    browser_->MenuDeleteFolder->trigger();
+    QVERIFY(confirm->seen);
+    const auto shown = TMessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().kind, TMessageBox::Kind::Error);
+    QCOMPARE(shown.first().text, QString("Error deleting folder."));
+    QVERIFY(nodeNamed(browser_->treeList, "Inbox"));
+    QCOMPARE(folderId(path_, "Inbox"), inbox);
+    QVERIFY(!dmData->transDefault.active());
+}
+
+void TestBrowse::addFolderReselectsPreviousFolder() {
+    openBrowser();
+    select("Server");
+    const int server = folderId(path_, "Server");
+    ModalAnswer dialog([](QWidget* modal) {
+        auto* folder = qobject_cast<TFFolderDetails*>(modal);
+        QVERIFY(folder);
+        QCOMPARE(folder->ParentFolderId, folder->ComboTreeList->SelectedFolderId());
+        folder->editName->setText("Queue");
+        folder->butOk->click();
+    });
+    browser_->MenuAddFolder->trigger();
+    QVERIFY(dialog.seen);
+
+    QTreeWidgetItem* current = browser_->treeList->currentItem();
+    QCOMPARE(current->text(0), QString("Server"));
+    QVERIFY(current->isExpanded());
+    QCOMPARE(childTexts(current), QStringList({"Database", "Mail", "Queue"}));
+    QCOMPARE(browser_->CurrentFolderId, server);
+    QTRY_VERIFY(!browser_->SelectionPending());
+    QCOMPARE(browser_->CurrentFolderId, server);
+    QCOMPARE(scalar(path_, "SELECT ID_PARENT FROM FOLDERS WHERE NAME = 'Queue'"), server);
+}
+
+void TestBrowse::refreshReturnsToProjectNode() {
+    openBrowser();
+    select("Reports");
+    browser_->butRefresh->click();
+    QTRY_VERIFY(!browser_->SelectionPending());
+    QCOMPARE(browser_->treeList->currentItem(), browser_->treeList->topLevelItem(0));
+    QCOMPARE(browser_->CurrentFolderId, 0);
+}
+
+void TestBrowse::projectNodeHasNoFolderCommands() {
+    openBrowser();
+    const int folders = scalar(path_, "SELECT COUNT(*) FROM FOLDERS");
+    ModalAnswer anything([](QWidget* modal) { modal->close(); });
+    browser_->MenuProperties->trigger();
+    browser_->MenuDeleteFolder->trigger();
+    QVERIFY(!anything.seen);
+    QVERIFY(TMessageBox::takeShown().isEmpty());
+    QCOMPARE(scalar(path_, "SELECT COUNT(*) FROM FOLDERS"), folders);
+}
+
+QTEST_MAIN(TestBrowse)
+#include "test_browse.moc"
