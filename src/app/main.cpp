@@ -6,7 +6,9 @@
 #include "uLogin.h"
 #include "uMain.h"
 #include "uMessagesManager.h"
+#include "uNewQuery.h"
 #include "uOptions.h"
+#include "uSavedQueries.h"
 #include "uSettingsStore.h"
 #include "uSingleInstance.h"
 #include "uSplash.h"
@@ -56,6 +58,8 @@ void wireMainWindowCommands() {
     c.activateOptions = [] { FOptions->ActivateDefaults(); };
     c.showOptions = [] { FOptions->exec(); };
     c.helpContents = [] { StoHtmlHelpViewer->ShowTableOfContents(); };
+    c.newQuery = [] { ShowNewQueryDialog(MainForm); };
+    c.savedQueries = [] { ShowSavedQueriesDialog(MainForm); };
 }
 
 void destroyLongLivedObjects() {
