@@ -217,21 +217,31 @@ void TFBrowseIncidents::showEvent(QShowEvent* event) {
     if (shown_)
         return;
     shown_ = true;
-    // Inside the main window the frame, not this widget, is what gets
-    // activated.
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        connect(frame, &QMdiSubWindow::windowStateChanged, this,
-                [this](Qt::WindowStates before, Qt::WindowStates now) {
-                    if (now.testFlag(Qt::WindowActive) && !before.testFlag(Qt::WindowActive))
-                        FormActivate();
-                });
     FormShow();
 }
 
 bool TFBrowseIncidents::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate && isWindow())
-        FormActivate();
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+        if (isWindow())
+            FormActivate();
+        break;
+    case QEvent::ParentChange:
+        // Inside the main window the frame, not this widget, is what gets
+        // activated.
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            connect(frame, &QMdiSubWindow::windowStateChanged, this,
+                    &TFBrowseIncidents::FrameStateChanged, Qt::UniqueConnection);
+        break;
+    default:
+        break;
+    }
     return QWidget::event(event);
+}
+
+void TFBrowseIncidents::FrameStateChanged(Qt::WindowStates before, Qt::WindowStates now) {
+    if (now.testFlag(Qt::WindowActive) && !before.testFlag(Qt::WindowActive))
+        FormActivate();
 }
 
 void TFBrowseIncidents::FormShow() {

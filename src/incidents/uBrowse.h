@@ -67,6 +67,9 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
 
+private slots:
+    void FrameStateChanged(Qt::WindowStates before, Qt::WindowStates now);
+
 private:
     void FormShow();
     void BuildFolderTree(QTreeWidgetItem* projectNode);

@@ -12,6 +12,9 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QTreeView>
@@ -59,6 +62,7 @@ private slots:
     void addFolderReselectsPreviousFolder();
     void refreshReturnsToProjectNode();
     void projectNodeHasNoFolderCommands();
+    void activationInWorkspaceReloadsList();
 
 private:
     void openBrowser();
@@ -395,6 +399,44 @@ void TestBrowse::projectNodeHasNoFolderCommands() {
     QVERIFY(!anything.seen);
     QVERIFY(TMessageBox::takeShown().isEmpty());
     QCOMPARE(scalar(path_, "SELECT COUNT(*) FROM FOLDERS"), folders);
+}
+
+void TestBrowse::activationInWorkspaceReloadsList() {
+    dmData->SecurityLevel = slGuest;
+    QMdiArea area;
+    area.resize(900, 600);
+    area.show();
+    area.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&area));
+    Workspace::ChildArea = &area;
+    OpenBrowseWindow();
+    Workspace::ChildArea = nullptr;
+    QCOMPARE(area.subWindowList().size(), 1);
+    QMdiSubWindow* frame = area.subWindowList().first();
+    auto* browser = qobject_cast<TFBrowseIncidents*>(frame->widget());
+    QVERIFY(browser);
+    // Activation ran: the guest's commands are off and the root list is shown.
+    QTRY_VERIFY(!browser->MenuAddFolder->isEnabled());
+    QTRY_VERIFY(!browser->SelectionPending());
+    QCOMPARE(browser->listModel->rowCount(), 6);
+
+    // Another window comes forward; coming back reloads the list, which then
+    // shows what changed meanwhile.
+    auto* other = area.addSubWindow(new QWidget);
+    other->show();
+    area.setActiveSubWindow(other);
+    QTRY_COMPARE(area.activeSubWindow(), other);
+    TFbQuery move(&dmData->dbServer, &dmData->transDefault);
+    move.setSQL("UPDATE INCIDENTS SET ID_PARENT = NULL WHERE ID_INCIDENT = 1");
+    move.execute();
+    dmData->CommitIfActive(dmData->transDefault);
+    area.setActiveSubWindow(frame);
+    QTRY_COMPARE(browser->listModel->rowCount(), 7);
+
+    // Closing frees the window.
+    QPointer<TFBrowseIncidents> closed(browser);
+    frame->close();
+    QTRY_VERIFY(closed.isNull());
 }
 
 QTEST_MAIN(TestBrowse)
