@@ -1,0 +1,587 @@
+// The incident editor on a real embedded demo database, logged in as the
+// login would leave the data module, with the real confirmation and options
+// dialogs and a real SMTP receiver on the loopback.
+#include "uConfirm.h"
+#include "uDateTimeText.h"
+#include "uDbTestKit.h"
+#include "uFolderPathBox.h"
+#include "uIncidentDetails.h"
+#include "uIncidentGeneralPage.h"
+#include "uIncidentMemo.h"
+#include "uIncidentRecord.h"
+#include "uMessageBox.h"
+#include "uMessagesManager.h"
+#include "uNotificationMail.h"
+#include "uOptions.h"
+#include "uSettingsStore.h"
+#include "uTestSmtpServer.h"
+#include "udmData.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+#include <memory>
+
+namespace {
+constexpr int demoProject = 1;
+
+QStringList boxTexts(const QList<TMessageBox::Shown>& shown) {
+    QStringList texts;
+    for (const auto& box : shown)
+        texts << box.text;
+    return texts;
+}
+
+QStringList column(const QTreeWidget* list, int index) {
+    QStringList texts;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        texts << list->topLevelItem(i)->text(index);
+    return texts;
+}
+} // namespace
+
+class TestIncidentEditor : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void existingIncidentShowsEveryField();
+    void historyInPathOrderWithEmptyUnknowns();
+    void newIncidentTakesDefaults_data();
+    void newIncidentTakesDefaults();
+    void closeQuestion_data();
+    void closeQuestion();
+    void guestCannotSave();
+    void failedSaveKeepsEdits_data();
+    void failedSaveKeepsEdits();
+    void editBoxesStopAtColumnWidths();
+    void mailAfterSave_data();
+    void mailAfterSave();
+
+private:
+    std::unique_ptr<TFIncidentDetails> open(int incidentId, int newFolder = 0);
+    // Answers the next confirmation question with the button of that name.
+    void answerNextQuestion(const QString& button);
+    QVariant value(const QString& sql);
+    void run(const QString& sql);
+    int idOf(const QString& table, const QString& key, const QString& where);
+
+    QTemporaryDir settingsFolder_;
+    TTestSmtpServer receiver_;
+    quint16 port_ = 0;
+    QString path_;
+    int questions_ = 0;
+};
+
+void TestIncidentEditor::initTestCase() {
+    QVERIFY(settingsFolder_.isValid());
+    // The history's order follows the user's collation; the C locale has none.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder_.path());
+    dbtestkit::prepare();
+    MessagesManager = new TMessagesManager;
+    MessagesManager->LoadLanguage(languageFilePath("English"));
+    TMessageBox::setRecording(true);
+    FConfirm = new TFConfirm;
+    port_ = receiver_.start();
+    QVERIFY(port_ != 0);
+}
+
+void TestIncidentEditor::cleanupTestCase() {
+    delete FConfirm;
+    FConfirm = nullptr;
+    delete MessagesManager;
+    MessagesManager = nullptr;
+}
+
+void TestIncidentEditor::init() {
+    {
+        QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Varnetic", "Quillory");
+        settings.clear();
+    }
+    TMessageBox::takeShown();
+    receiver_.takeMails();
+    NotificationMail::SmtpPort = port_;
+    questions_ = 0;
+    path_ = dbtestkit::newDatabase(true);
+    dmData = new TdmData;
+    dmData->OpenConnection(QString(), path_, "SYSDBA", QString());
+    dmData->UserName = "admin";
+    dmData->SecurityLevel = slAdministrator;
+    dmData->LoadActiveProjects();
+    dmData->LoadUsers(demoProject);
+    dmData->LoadAllProjects(demoProject);
+    QVERIFY(dmData->LoadLookupLists(false));
+    dmData->UpdateQueriesList();
+    FOptions = new TFOptions;
+    FOptions->ActivateDefaults();
+}
+
+void TestIncidentEditor::cleanup() {
+    delete FOptions;
+    FOptions = nullptr;
+    dmData->CloseConnection();
+    delete dmData;
+    dmData = nullptr;
+}
+
+std::unique_ptr<TFIncidentDetails> TestIncidentEditor::open(int incidentId, int newFolder) {
+    dmData->IncidentToOpen = incidentId;
+    dmData->NewIncidentFolder = newFolder;
+    auto editor = std::make_unique<TFIncidentDetails>();
+    editor->show();
+    // The handover fields are read at the showing; later changes do not count.
+    dmData->IncidentToOpen = 12345;
+    dmData->NewIncidentFolder = 12345;
+    return editor;
+}
+
+void TestIncidentEditor::answerNextQuestion(const QString& button) {
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this, timer, button] {
+        if (!FConfirm->isVisible())
+            return;
+        ++questions_;
+        timer->deleteLater();
+        timer->stop();
+        FConfirm->findChild<QPushButton*>(button)->click();
+    });
+    timer->start(10);
+}
+
+// Read on an attachment of its own: only committed rows are seen.
+QVariant TestIncidentEditor::value(const QString& sql) {
+    TFbConnection connection;
+    connection.open(QString(), path_, "SYSDBA", QString());
+    TFbTransaction transaction(&connection);
+    TFbQuery query(&connection, &transaction);
+    query.setSQL(sql);
+    query.open();
+    const QVariant result = query.next() ? query.value(0) : QVariant();
+    query.close();
+    transaction.commit();
+    connection.close();
+    return result;
+}
+
+void TestIncidentEditor::run(const QString& sql) {
+    TFbQuery query(&dmData->dbServer, &dmData->transDefault);
+    query.setSQL(sql);
+    query.execute();
+    dmData->CommitIfActive(dmData->transDefault);
+}
+
+int TestIncidentEditor::idOf(const QString& table, const QString& key, const QString& where) {
+    return value(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(key, table, where)).toInt();
+}
+
+void TestIncidentEditor::existingIncidentShowsEveryField() {
+    // Demo incident #7: filed under Documentation, saved three times.
+    const int id =
+        idOf("INCIDENTS", "ID_INCIDENT", "DESCRIPTION = 'Fixed: Button text cut off #7'");
+    QVERIFY(id > 0);
+    const QDateTime started =
+        value(QString("SELECT DATE_START FROM INCIDENTS WHERE ID_INCIDENT = %1").arg(id))
+            .toDateTime();
+    auto editor = open(id);
+    const TIncidentGeneralPage* g = editor->tabGeneral;
+
+    QCOMPARE(editor->windowTitle(), QString("Incident Details"));
+    QCOMPARE(editor->pageControl->currentIndex(), 0);
+    QCOMPARE(editor->pageControl->tabText(1), QString("History"));
+    QCOMPARE(editor->IncidentId, id);
+    QCOMPARE(g->editID->text(), QString::number(id));
+    QCOMPARE(g->editSubject->text(), QString("Fixed: Button text cut off #7"));
+    QCOMPARE(g->editVersion->text(), QString("1.2.0"));
+    QCOMPARE(g->comboPath->PathText(), QString("\\Demo\\Documentation"));
+    QCOMPARE(g->comboState->currentIndex(), 13);
+    QCOMPARE(g->comboPriority->currentIndex(), 2);
+    QCOMPARE(g->comboSeverity->currentIndex(), 2);
+    QCOMPARE(g->comboCategory->currentIndex(), 1);
+    QCOMPARE(g->comboFrom->currentText(), QString("john"));
+    QCOMPARE(g->comboTo->currentText(), QString("john"));
+    QCOMPARE(g->comboLastModified->currentText(), QString("admin"));
+    QVERIFY(!g->comboLastModified->isEnabled());
+    QCOMPARE(g->comboFrom->count(), dmData->UsersList.size()); // every level, inactive too
+    QCOMPARE(g->lbCreatedDate->text(), DateTimeText(started));
+    QVERIFY(!g->lbModifiedDate->text().isEmpty());
+
+    const QStringList memo = g->Memo->toPlainText().split('\n');
+    QCOMPARE(memo.size(), 3);
+    QCOMPARE(memo.at(0), QString("Fixed in the next build."));
+    QCOMPARE(memo.at(1), QString());
+    QVERIFY2(memo.at(2).startsWith("[ admin " + ShortDateText(QDate::currentDate()) + " "),
+             qPrintable(memo.at(2)));
+    QVERIFY(memo.at(2).endsWith(" ]"));
+
+    const QTreeWidget* history = editor->ViewHistoryList;
+    QCOMPARE(history->columnCount(), 12);
+    QCOMPARE(history->headerItem()->text(0), QString("ID"));
+    QCOMPARE(history->headerItem()->text(10), QString("Last modify date"));
+    QCOMPARE(history->topLevelItemCount(), 3);
+    QCOMPARE(column(history, 0), QStringList(3, "\\Demo\\Documentation"));
+    QCOMPARE(column(history, 8), column(history, 0));
+    QCOMPARE(column(history, 1), (QStringList{"Button text cut off #7", "Button text cut off #7",
+                                              "Fixed: Button text cut off #7"}));
+    QCOMPARE(column(history, 2), (QStringList{dmData->StatusList.at(0).Description,
+                                              dmData->StatusList.at(7).Description,
+                                              dmData->StatusList.at(13).Description}));
+    QCOMPARE(column(history, 6), QStringList(3, "john"));
+    QCOMPARE(column(history, 9), (QStringList{"john", "john", "admin"}));
+    QCOMPARE(column(history, 11), (QStringList{"1.1.0", "1.1.0", "1.2.0"}));
+    QVERIFY(!column(history, 10).contains(QString()));
+
+    // Nothing touched: the window closes without a question and the stamp is not saved.
+    QVERIFY(!editor->IsModified);
+    QVERIFY(editor->close());
+    QCOMPARE(questions_, 0);
+    QCOMPARE(value(QString("SELECT TEXT FROM INCIDENTS WHERE ID_INCIDENT = %1").arg(id)).toString(),
+             QString("Fixed in the next build."));
+    QCOMPARE(TMessageBox::takeShown().size(), 0);
+}
+
+void TestIncidentEditor::historyInPathOrderWithEmptyUnknowns() {
+    // Demo incident #8 lies at the project root and was saved once.
+    const int id = idOf("INCIDENTS", "ID_INCIDENT", "DESCRIPTION = 'Mail not sent #8'");
+    QVERIFY(id > 0);
+    const QStringList added{"\\Demo\\b", "\\Demo\\B", "\\Demo\\a", "\\Demo\\b"};
+    for (int i = 0; i < added.size(); ++i)
+        run(QString("INSERT INTO HISTORY (ID_HISTORY, ID_INCIDENT, PATH, DESCRIPTION, FROM_USER, "
+                    "TO_USER, ID_STATUS, ID_PRIORITY) VALUES (NEXT VALUE FOR GEN_HISTORY, %1, "
+                    "'%2', 'added %3', 999, 1, 99, NULL)")
+                .arg(id)
+                .arg(added.at(i))
+                .arg(i));
+    auto editor = open(id);
+    const QTreeWidget* history = editor->ViewHistoryList;
+    QCOMPARE(history->topLevelItemCount(), 5);
+    QCOMPARE(column(history, 0),
+             (QStringList{"\\Demo", "\\Demo\\a", "\\Demo\\b", "\\Demo\\b", "\\Demo\\B"}));
+    QCOMPARE(column(history, 1),
+             (QStringList{"Mail not sent #8", "added 2", "added 0", "added 3", "added 1"}));
+    const QTreeWidgetItem* added0 = history->topLevelItem(2);
+    QCOMPARE(added0->text(2), QString());  // status 99 has no entry
+    QCOMPARE(added0->text(3), QString());  // NULL priority
+    QCOMPARE(added0->text(6), QString());  // user 999 does not exist
+    QCOMPARE(added0->text(10), QString()); // no date
+    QVERIFY(editor->close());
+}
+
+void TestIncidentEditor::newIncidentTakesDefaults_data() {
+    QTest::addColumn<QList<int>>("stored"); // DefaultState, Priority, Severity, Category
+    QTest::addColumn<QString>("folder");    // empty: the project root
+    QTest::addColumn<QList<int>>("ids");    // expected status, priority, severity, category ids
+    QTest::addColumn<QString>("path");
+    QTest::newRow("stored positions, sub-folder")
+        << QList<int>{2, 0, 1, 3} << "Reports" << QList<int>{3, 1, 2, 4}
+        << "\\Demo\\Client\\Reports";
+    QTest::newRow("no choice and out of range take the first entry, project root")
+        << QList<int>{-1, 99, -1, 2} << "" << QList<int>{1, 1, 1, 3} << "\\Demo";
+}
+
+void TestIncidentEditor::newIncidentTakesDefaults() {
+    QFETCH(QList<int>, stored);
+    QFETCH(QString, folder);
+    QFETCH(QList<int>, ids);
+    QFETCH(QString, path);
+    {
+        SettingsStore store(SettingsStore::OpenMode::Create);
+        store.WriteInteger("DefaultState", stored.at(0));
+        store.WriteInteger("DefaultPriority", stored.at(1));
+        store.WriteInteger("DefaultSeverity", stored.at(2));
+        store.WriteInteger("DefaultCategory", stored.at(3));
+    }
+    FOptions->ActivateDefaults();
+    const int folderId =
+        folder.isEmpty() ? 0 : idOf("FOLDERS", "ID_FOLDER", QString("NAME = '%1'").arg(folder));
+    const int before = value("SELECT COUNT(*) FROM INCIDENTS").toInt();
+
+    auto editor = open(-1, folderId);
+    TIncidentGeneralPage* g = editor->tabGeneral;
+    QCOMPARE(editor->IncidentId, -1);
+    QCOMPARE(g->editID->text(), QString());
+    QCOMPARE(g->comboState->currentIndex() + 1, ids.at(0));
+    QCOMPARE(g->comboPriority->currentIndex() + 1, ids.at(1));
+    QCOMPARE(g->comboSeverity->currentIndex() + 1, ids.at(2));
+    QCOMPARE(g->comboCategory->currentIndex() + 1, ids.at(3));
+    QCOMPARE(g->editVersion->text(), QString("1.2.0"));
+    QCOMPARE(g->comboFrom->currentText(), QString("admin"));
+    QCOMPARE(g->comboTo->currentText(), QString("admin"));
+    QCOMPARE(g->comboLastModified->currentText(), QString("admin"));
+    QCOMPARE(g->comboPath->PathText(), path);
+    QVERIFY(g->Memo->toPlainText().startsWith("[ admin "));
+    QVERIFY(!g->Memo->toPlainText().contains('\n'));
+    QVERIFY(g->lbCreatedDate->text().startsWith(ShortDateText(QDate::currentDate())));
+    QCOMPARE(editor->ViewHistoryList->topLevelItemCount(), 0);
+    QVERIFY(editor->IsModified);
+
+    QTest::keyClicks(g->editSubject, "Printing fails");
+    answerNextQuestion("butYes");
+    QVERIFY(editor->close());
+    QCOMPARE(questions_, 1);
+    QCOMPARE(value("SELECT COUNT(*) FROM INCIDENTS").toInt(), before + 1);
+    const int id = editor->IncidentId;
+    QVERIFY(id > 0);
+    const QString row = QString(" FROM INCIDENTS WHERE ID_INCIDENT = %1").arg(id);
+    QCOMPARE(value("SELECT DESCRIPTION" + row).toString(), QString("Printing fails"));
+    QCOMPARE(value("SELECT COALESCE(ID_PARENT, 0)" + row).toInt(), folderId);
+    QCOMPARE(value("SELECT ID_STATUS" + row).toInt(), ids.at(0));
+    QCOMPARE(value("SELECT ID_PRIORITY" + row).toInt(), ids.at(1));
+    QCOMPARE(value("SELECT ID_SEVERITY" + row).toInt(), ids.at(2));
+    QCOMPARE(value("SELECT ID_CATEGORY" + row).toInt(), ids.at(3));
+    QCOMPARE(value("SELECT PROJECT_VERSION" + row).toString(), QString("1.2.0"));
+    QCOMPARE(value("SELECT TEXT" + row).toString(), g->Memo->toPlainText());
+    const int admin = dmData->CurrentUser()->Id;
+    QCOMPARE(value("SELECT FROM_USER" + row).toInt(), admin);
+    QCOMPARE(value("SELECT LAST_MODIFIED_BY" + row).toInt(), admin);
+    QCOMPARE(TMessageBox::takeShown().size(), 0); // mail is off
+}
+
+void TestIncidentEditor::closeQuestion_data() {
+    QTest::addColumn<QString>("change"); // "subject" or "folder"
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("changed subject, Yes saves") << "subject"
+                                                << "butYes" << true << true;
+    QTest::newRow("changed subject, No discards") << "subject"
+                                                  << "butNo" << true << false;
+    QTest::newRow("changed subject, Cancel stays") << "subject"
+                                                   << "butCancel" << false << false;
+    QTest::newRow("other folder alone, Yes moves") << "folder"
+                                                   << "butYes" << true << true;
+    QTest::newRow("other folder alone, Cancel stays") << "folder"
+                                                      << "butCancel" << false << false;
+}
+
+void TestIncidentEditor::closeQuestion() {
+    QFETCH(QString, change);
+    QFETCH(QString, answer);
+    QFETCH(bool, closed);
+    QFETCH(bool, saved);
+    const int id = idOf("INCIDENTS", "ID_INCIDENT", "DESCRIPTION = 'Wrong total in report #1'");
+    const int mail = idOf("FOLDERS", "ID_FOLDER", "NAME = 'Mail'");
+    const QString row = QString(" FROM INCIDENTS WHERE ID_INCIDENT = %1").arg(id);
+    const QString oldText = value("SELECT TEXT" + row).toString();
+    const int oldParent = value("SELECT ID_PARENT" + row).toInt();
+    const int historyBefore =
+        value(QString("SELECT COUNT(*) FROM HISTORY WHERE ID_INCIDENT = %1").arg(id)).toInt();
+
+    auto editor = open(id);
+    TIncidentGeneralPage* g = editor->tabGeneral;
+    if (change == "subject") {
+        g->editSubject->selectAll();
+        QTest::keyClicks(g->editSubject, "Total is wrong");
+    } else {
+        QVERIFY(g->comboPath->SelectFolder(mail));
+        QVERIFY(!editor->IsModified);
+    }
+    const QString memo = g->Memo->toPlainText();
+    answerNextQuestion(answer);
+    QCOMPARE(editor->close(), closed);
+    QCOMPARE(questions_, 1);
+    QCOMPARE(TMessageBox::takeShown().size(), 0);
+
+    const int historyAfter =
+        value(QString("SELECT COUNT(*) FROM HISTORY WHERE ID_INCIDENT = %1").arg(id)).toInt();
+    QCOMPARE(historyAfter, historyBefore + (saved ? 1 : 0));
+    const bool subjectSaved = value("SELECT DESCRIPTION" + row).toString() == "Total is wrong";
+    QCOMPARE(subjectSaved, saved && change == "subject");
+    QCOMPARE(value("SELECT ID_PARENT" + row).toInt(),
+             saved && change == "folder" ? mail : oldParent);
+    // The stamp lines go to the database only with a real change.
+    QCOMPARE(value("SELECT TEXT" + row).toString(), saved ? MemoTextToStored(memo) : oldText);
+    if (!closed) {
+        QVERIFY(editor->isVisible());
+        QCOMPARE(g->Memo->toPlainText(), memo);
+        if (change == "subject")
+            QCOMPARE(g->editSubject->text(), QString("Total is wrong"));
+    }
+}
+
+void TestIncidentEditor::guestCannotSave() {
+    dmData->UserName = "guest";
+    dmData->SecurityLevel = slGuest;
+    const int id = idOf("INCIDENTS", "ID_INCIDENT", "DESCRIPTION = 'Wrong total in report #1'");
+    auto editor = open(id);
+    editor->tabGeneral->editSubject->setText("Guest was here");
+    QVERIFY(editor->close());
+    QCOMPARE(questions_, 0);
+    QCOMPARE(boxTexts(TMessageBox::takeShown()),
+             QStringList{"Your guest account does not have privilege to  modify incidents."});
+    QCOMPARE(value(QString("SELECT DESCRIPTION FROM INCIDENTS WHERE ID_INCIDENT = %1").arg(id))
+                 .toString(),
+             QString("Wrong total in report #1"));
+}
+
+void TestIncidentEditor::failedSaveKeepsEdits_data() {
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("memoLine");
+    QTest::addColumn<bool>("clearState");
+    QTest::newRow("subject outside Latin-1") << "Snowman \u2603 breaks it"
+                                             << "" << false;
+    QTest::newRow("memo outside Latin-1") << "Memo check"
+                                          << "Greek \u03a9 letter" << false;
+    QTest::newRow("no state chosen") << "Stateless"
+                                     << "" << true;
+}
+
+void TestIncidentEditor::failedSaveKeepsEdits() {
+    QFETCH(QString, subject);
+    QFETCH(QString, memoLine);
+    QFETCH(bool, clearState);
+    const int id = idOf("INCIDENTS", "ID_INCIDENT", "DESCRIPTION = 'Wrong total in report #1'");
+    const QString row = QString(" FROM INCIDENTS WHERE ID_INCIDENT = %1").arg(id);
+    const int historyBefore =
+        value(QString("SELECT COUNT(*) FROM HISTORY WHERE ID_INCIDENT = %1").arg(id)).toInt();
+
+    auto editor = open(id);
+    TIncidentGeneralPage* g = editor->tabGeneral;
+    g->editSubject->setText(subject);
+    if (!memoLine.isEmpty())
+        g->Memo->appendPlainText(memoLine);
+    if (clearState)
+        g->comboState->setCurrentIndex(-1);
+    const QString memo = g->Memo->toPlainText();
+
+    answerNextQuestion("butYes");
+    QVERIFY(!editor->close());
+    QVERIFY(editor->isVisible());
+    const QStringList shown = boxTexts(TMessageBox::takeShown());
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().startsWith("Error on saving data into database."),
+             qPrintable(shown.first()));
+    QCOMPARE(g->editSubject->text(), subject);
+    QCOMPARE(g->Memo->toPlainText(), memo);
+    QVERIFY(editor->IsModified);
+    QCOMPARE(value("SELECT DESCRIPTION" + row).toString(), QString("Wrong total in report #1"));
+    QCOMPARE(value(QString("SELECT COUNT(*) FROM HISTORY WHERE ID_INCIDENT = %1").arg(id)).toInt(),
+             historyBefore);
+
+    // Corrected, the same window saves.
+    g->editSubject->setText("Corrected");
+    g->Memo->setMemoText("Corrected text");
+    g->comboState->setCurrentIndex(1);
+    answerNextQuestion("butYes");
+    QVERIFY(editor->close());
+    QCOMPARE(TMessageBox::takeShown().size(), 0);
+    QCOMPARE(value("SELECT DESCRIPTION" + row).toString(), QString("Corrected"));
+    QCOMPARE(value("SELECT TEXT" + row).toString(), QString("Corrected text"));
+    QCOMPARE(value("SELECT ID_STATUS" + row).toInt(), 2);
+}
+
+void TestIncidentEditor::editBoxesStopAtColumnWidths() {
+    auto editor = open(-1);
+    TIncidentGeneralPage* g = editor->tabGeneral;
+    QCOMPARE(g->editSubject->maxLength(), 200);
+    QCOMPARE(g->editVersion->maxLength(), 14);
+
+    // Each line break is stored as two characters.
+    const QString nearlyFull = QString(32758, 'x') + "\n"; // 32760 stored
+    g->Memo->setMemoText(nearlyFull);
+    g->Memo->moveCursor(QTextCursor::End);
+    QTest::keyClicks(g->Memo, "ab"); // 32762: fits
+    QCOMPARE(TIncidentMemo::storedLength(g->Memo->toPlainText()), 32762);
+    QTest::keyClicks(g->Memo, "c"); // past the column: refused
+    QCOMPARE(g->Memo->toPlainText(), nearlyFull + "ab");
+    QTest::keyClick(g->Memo, Qt::Key_Return); // a line break needs two: refused
+    QCOMPARE(g->Memo->toPlainText(), nearlyFull + "ab");
+    QTest::keyClick(g->Memo, Qt::Key_Backspace);
+    QCOMPARE(g->Memo->toPlainText(), nearlyFull + "a");
+
+    answerNextQuestion("butNo");
+    QVERIFY(editor->close());
+}
+
+void TestIncidentEditor::mailAfterSave_data() {
+    QTest::addColumn<QString>("notify"); // null: not stored
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("closedPort");
+    QTest::addColumn<bool>("mailed");
+    QTest::addColumn<QStringList>("warnings");
+    QTest::newRow("on: the assigned user gets the notice")
+        << "true"
+        << "127.0.0.1"
+        << "john" << false << true << QStringList();
+    QTest::newRow("setting missing: nothing") << QString() << "127.0.0.1"
+                                              << "john" << false << false << QStringList();
+    QTest::newRow("off: nothing") << "false"
+                                  << "127.0.0.1"
+                                  << "john" << false << false << QStringList();
+    QTest::newRow("assigned user without e-mail")
+        << "true"
+        << "127.0.0.1"
+        << "former" << false << false
+        << QStringList{"To send mail notification the assigned person must have defined a "
+                       "valid mail adress."};
+    QTest::newRow("nobody listens: warning, still saved")
+        << "true"
+        << "127.0.0.1"
+        << "john" << true << false
+        << QStringList{"Error sending notification mail to john@example.com"};
+}
+
+void TestIncidentEditor::mailAfterSave() {
+    QFETCH(QString, notify);
+    QFETCH(QString, server);
+    QFETCH(QString, to);
+    QFETCH(bool, closedPort);
+    QFETCH(bool, mailed);
+    QFETCH(QStringList, warnings);
+    {
+        QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Varnetic", "Quillory");
+        if (!notify.isNull())
+            settings.setValue("MailNotify", notify);
+        settings.setValue("EmailServer", server);
+    }
+    if (closedPort) {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        NotificationMail::SmtpPort = probe.serverPort();
+    }
+    run("UPDATE USERS SET EMAIL = NULL WHERE NAME = 'former'");
+    dmData->LoadUsers(demoProject);
+
+    const int id = idOf("INCIDENTS", "ID_INCIDENT", "DESCRIPTION = 'Crash when saving #5'");
+    auto editor = open(id);
+    TIncidentGeneralPage* g = editor->tabGeneral;
+    g->comboTo->setCurrentIndex(g->comboTo->findText(to));
+    answerNextQuestion("butYes");
+    QVERIFY(editor->close());
+
+    const int toId = UserIdByName(dmData->UsersList, to);
+    QCOMPARE(value(QString("SELECT TO_USER FROM INCIDENTS WHERE ID_INCIDENT = %1").arg(id)).toInt(),
+             toId);
+    QCOMPARE(boxTexts(TMessageBox::takeShown()), warnings);
+    const QList<TTestSmtpServer::Mail> mails = receiver_.takeMails();
+    QCOMPARE(mails.size(), mailed ? 1 : 0);
+    if (!mailed)
+        return;
+    // #5 was reported by maria and assigned to her, and is filed under Database.
+    QCOMPARE(mails.first().from, QString("maria@example.com"));
+    QCOMPARE(mails.first().to, QStringList{"john@example.com"});
+    const QString data = QString::fromUtf8(mails.first().data);
+    QVERIFY(data.contains("\r\nSubject: Quillory\r\n"));
+    for (const QString& line :
+         {QString(" a new incident has been assigned to you by the user: maria.\r\n"),
+          QString("\r\nProject: Demo\r\n"), QString("\r\nIncident no: %1\r\n").arg(id),
+          QString("\r\nSubject: Crash when saving #5\r\n"),
+          QString("\r\nPath: \\Demo\\Server\\Database\r\n"),
+          "\r\nState: " + g->comboState->currentText() + "\r\n",
+          "\r\nPriority: " + g->comboPriority->currentText() + "\r\n"})
+        QVERIFY2(data.contains(line), qPrintable(line));
+}
+
+QTEST_MAIN(TestIncidentEditor)
+#include "test_incident_editor.moc"
