@@ -59,7 +59,9 @@ private slots:
     void folderNotEmptyRefused();
     void deleteEmptyFoldersWithoutReload();
     void deleteFolderThatFilledMeanwhile();
-    void addFolderReselectsPreviousFolder();
+    void folderCommandsReselectPreviousFolder_data();
+    void folderCommandsReselectPreviousFolder();
+    void deleteIncidentLockedElsewhere();
     void refreshReturnsToProjectNode();
     void projectNodeHasNoFolderCommands();
     void activationInWorkspaceReloadsList();
@@ -357,28 +359,80 @@ void TestBrowse::deleteFolderThatFilledMeanwhile() {
     QVERIFY(!dmData->transDefault.active());
 }
 
-void TestBrowse::addFolderReselectsPreviousFolder() {
+void TestBrowse::folderCommandsReselectPreviousFolder_data() {
+    QTest::addColumn<bool>("properties"); // else: add a folder
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("serverChildren");
+    QTest::newRow("add folder under the selected one")
+        << false << "Server"
+        << "Queue" << QStringList({"Database", "Mail", "Queue"});
+    QTest::newRow("rename through properties") << true << "Mail"
+                                               << "Post" << QStringList({"Database", "Post"});
+}
+
+void TestBrowse::folderCommandsReselectPreviousFolder() {
+    QFETCH(bool, properties);
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(QStringList, serverChildren);
     openBrowser();
-    select("Server");
+    select(folder);
+    const int id = folderId(path_, folder);
     const int server = folderId(path_, "Server");
-    ModalAnswer dialog([](QWidget* modal) {
-        auto* folder = qobject_cast<TFFolderDetails*>(modal);
-        QVERIFY(folder);
-        QCOMPARE(folder->ParentFolderId, folder->ComboTreeList->SelectedFolderId());
-        folder->editName->setText("Queue");
-        folder->butOk->click();
+    ModalAnswer dialog([=](QWidget* modal) {
+        auto* details = qobject_cast<TFFolderDetails*>(modal);
+        QVERIFY(details);
+        // Opened on the selected folder: its parent for properties, itself for a new one.
+        QCOMPARE(details->FolderId, properties ? id : 0);
+        QCOMPARE(details->ComboTreeList->SelectedFolderId(), properties ? server : id);
+        QCOMPARE(details->editName->text(), properties ? folder : QString());
+        details->editName->setText(name);
+        details->butOk->click();
     });
-    browser_->MenuAddFolder->trigger();
+    (properties ? browser_->MenuProperties : browser_->MenuAddFolder)->trigger();
     QVERIFY(dialog.seen);
 
+    // The tree was rebuilt and the folder of the command is selected again,
+    // unfolded one level.
     QTreeWidgetItem* current = browser_->treeList->currentItem();
-    QCOMPARE(current->text(0), QString("Server"));
+    QCOMPARE(current->text(0), properties ? name : folder);
     QVERIFY(current->isExpanded());
-    QCOMPARE(childTexts(current), QStringList({"Database", "Mail", "Queue"}));
-    QCOMPARE(browser_->CurrentFolderId, server);
+    QCOMPARE(childTexts(nodeNamed(browser_->treeList, "Server")), serverChildren);
+    QCOMPARE(browser_->CurrentFolderId, id);
     QTRY_VERIFY(!browser_->SelectionPending());
-    QCOMPARE(browser_->CurrentFolderId, server);
-    QCOMPARE(scalar(path_, "SELECT ID_PARENT FROM FOLDERS WHERE NAME = 'Queue'"), server);
+    QCOMPARE(browser_->CurrentFolderId, id);
+    QCOMPARE(scalar(path_, "SELECT ID_PARENT FROM FOLDERS WHERE NAME = '" + name + "'"), server);
+}
+
+void TestBrowse::deleteIncidentLockedElsewhere() {
+    openBrowser();
+    const QList<int> before = listedIds();
+    const int victim = before.first();
+    // Another workstation is saving this incident right now.
+    TFbConnection other;
+    other.open(QString(), path_, "SYSDBA", QString());
+    TFbTransaction otherTransaction(&other);
+    TFbQuery edit(&other, &otherTransaction);
+    edit.setSQL(
+        QString("UPDATE INCIDENTS SET DESCRIPTION = 'busy' WHERE ID_INCIDENT = %1").arg(victim));
+    edit.execute();
+
+    browser_->ViewList->setCurrentIndex(browser_->listModel->index(0, 0));
+    auto confirm = answerConfirm("Yes");
+    browser_->MenuDeleteIncident->trigger();
+    QVERIFY(confirm->seen);
+    const auto shown = TMessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().kind, TMessageBox::Kind::Error);
+    QCOMPARE(shown.first().text, QString("Error deleting incident."));
+    QCOMPARE(listedIds(), before);
+    QVERIFY(!dmData->transDefault.active());
+    otherTransaction.rollback();
+    other.close();
+    QCOMPARE(scalar(path_,
+                    QString("SELECT COUNT(*) FROM HISTORY WHERE ID_INCIDENT = %1").arg(victim)) > 0,
+             true);
 }
 
 void TestBrowse::refreshReturnsToProjectNode() {
