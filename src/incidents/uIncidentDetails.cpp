@@ -207,7 +207,10 @@ void TFIncidentDetails::prepareNewIncident() {
     g->editVersion->setText(project ? project->Version : QString());
     g->Memo->setMemoText(EditStamp(dmData->UserName, QDateTime::currentDateTime()));
     g->Memo->setFocus();
-    const int user = g->comboFrom->findText(dmData->UserName, Qt::MatchExactly);
+    int user = -1;
+    for (int i = 0; i < dmData->UsersList.size() && user < 0; ++i)
+        if (dmData->UsersList.at(i).Name == dmData->UserName)
+            user = i;
     g->comboFrom->setCurrentIndex(user);
     g->comboTo->setCurrentIndex(user);
     g->comboLastModified->setEditText(dmData->UserName);

@@ -15,11 +15,15 @@
 #include "uOptions.h"
 #include "uSettingsStore.h"
 #include "uTestSmtpServer.h"
+#include "uWorkspace.h"
 #include "udmData.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
@@ -67,6 +71,7 @@ private slots:
     void editBoxesStopAtColumnWidths();
     void mailAfterSave_data();
     void mailAfterSave();
+    void childWindowAsksAndIsFreed();
 
 private:
     std::unique_ptr<TFIncidentDetails> open(int incidentId, int newFolder = 0);
@@ -581,6 +586,36 @@ void TestIncidentEditor::mailAfterSave() {
           "\r\nState: " + g->comboState->currentText() + "\r\n",
           "\r\nPriority: " + g->comboPriority->currentText() + "\r\n"})
         QVERIFY2(data.contains(line), qPrintable(line));
+}
+
+void TestIncidentEditor::childWindowAsksAndIsFreed() {
+    const int id = idOf("INCIDENTS", "ID_INCIDENT", "DESCRIPTION = 'Wrong total in report #1'");
+    QMdiArea area;
+    area.show();
+    Workspace::ChildArea = &area;
+    dmData->IncidentToOpen = id;
+    OpenIncidentEditorWindow();
+    Workspace::ChildArea = nullptr;
+    QCOMPARE(area.subWindowList().size(), 1);
+    QMdiSubWindow* frame = area.subWindowList().first();
+    QPointer<TFIncidentDetails> editor = qobject_cast<TFIncidentDetails*>(frame->widget());
+    QVERIFY(editor);
+    QCOMPARE(editor->IncidentId, id);
+    QCOMPARE(editor->tabGeneral->editSubject->text(), QString("Wrong total in report #1"));
+
+    // Closing the frame asks the editor; Cancel keeps both.
+    editor->tabGeneral->editSubject->setText("Changed");
+    answerNextQuestion("butCancel");
+    frame->close();
+    QCOMPARE(questions_, 1);
+    QCOMPARE(area.subWindowList().size(), 1);
+    QVERIFY(editor);
+
+    answerNextQuestion("butNo");
+    frame->close();
+    QCOMPARE(questions_, 2);
+    QTRY_VERIFY(editor.isNull());
+    QCOMPARE(area.subWindowList().size(), 0);
 }
 
 QTEST_MAIN(TestIncidentEditor)
