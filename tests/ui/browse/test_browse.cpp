@@ -430,9 +430,9 @@ void TestBrowse::deleteIncidentLockedElsewhere() {
     QVERIFY(!dmData->transDefault.active());
     otherTransaction.rollback();
     other.close();
-    QCOMPARE(scalar(path_,
-                    QString("SELECT COUNT(*) FROM HISTORY WHERE ID_INCIDENT = %1").arg(victim)) > 0,
-             true);
+    // Rolled back whole: the history that the procedure deletes first is still there.
+    QVERIFY(scalar(path_,
+                   QString("SELECT COUNT(*) FROM HISTORY WHERE ID_INCIDENT = %1").arg(victim)) > 0);
 }
 
 void TestBrowse::refreshReturnsToProjectNode() {
