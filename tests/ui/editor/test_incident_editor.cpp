@@ -61,6 +61,7 @@ private slots:
 
     void existingIncidentShowsEveryField();
     void historyInPathOrderWithEmptyUnknowns();
+    void deletedIncidentLoadsEmptyAndIsNotRecreated();
     void newIncidentTakesDefaults_data();
     void newIncidentTakesDefaults();
     void closeQuestion_data();
@@ -279,6 +280,30 @@ void TestIncidentEditor::historyInPathOrderWithEmptyUnknowns() {
     QCOMPARE(added0->text(3), QString());  // NULL priority
     QCOMPARE(added0->text(6), QString());  // user 999 does not exist
     QCOMPARE(added0->text(10), QString()); // no date
+    QVERIFY(editor->close());
+}
+
+void TestIncidentEditor::deletedIncidentLoadsEmptyAndIsNotRecreated() {
+    const int count = value("SELECT COUNT(*) FROM INCIDENTS").toInt();
+    auto editor = open(999999);
+    const TIncidentGeneralPage* g = editor->tabGeneral;
+    QCOMPARE(g->editID->text(), QString("999999"));
+    QCOMPARE(g->editSubject->text(), QString());
+    QCOMPARE(g->comboState->currentIndex(), -1);
+    QCOMPARE(g->comboFrom->currentIndex(), -1);
+    QCOMPARE(g->comboPath->PathText(), QString("\\Demo"));
+    QVERIFY(g->Memo->toPlainText().startsWith("[ admin "));
+    QCOMPARE(editor->ViewHistoryList->topLevelItemCount(), 0);
+
+    // Someone else deleted it: a save must not look successful.
+    editor->tabGeneral->editSubject->setText("Still here?");
+    answerNextQuestion("butYes");
+    QVERIFY(!editor->close());
+    const QStringList shown = boxTexts(TMessageBox::takeShown());
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(shown.first().startsWith("Error on saving data into database."));
+    QCOMPARE(value("SELECT COUNT(*) FROM INCIDENTS").toInt(), count);
+    answerNextQuestion("butNo");
     QVERIFY(editor->close());
 }
 
