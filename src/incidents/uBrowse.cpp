@@ -131,6 +131,7 @@ TFBrowseIncidents::TFBrowseIncidents(QWidget* parent) : QWidget(parent) {
     ViewList->setSelectionBehavior(QAbstractItemView::SelectRows);
     ViewList->setSortingEnabled(false);
     ViewList->setIconSize(QSize(20, 20));
+    ViewList->header()->resizeSection(TBrowseIncidentsModel::ColumnSubject, 260);
 
     splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName("splitter");
