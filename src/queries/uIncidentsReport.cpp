@@ -66,7 +66,3 @@ TIncidentsReport BuildIncidentsReport(TdmData& data, const QString& kind, const 
         report.Rows.append({rap.asString(description), rap.asInteger(nr)});
     return report;
 }
-
-double ReportShare(int nr, int total) {
-    return total > 0 ? double(nr) / double(total) : 0.0;
-}

@@ -40,6 +40,3 @@ struct TIncidentsReport {
 // current project. Database errors propagate (EFbError); the queries are
 // closed either way.
 TIncidentsReport BuildIncidentsReport(TdmData& data, const QString& kind, const QString& language);
-
-// The share of a row in the total, 0 when the total is 0 (an empty project).
-double ReportShare(int nr, int total);

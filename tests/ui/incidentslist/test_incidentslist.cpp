@@ -178,6 +178,8 @@ void TestIncidentsList::rowsShowTheirTexts() {
     auto list = openList(TdmData::IncidentsStatement(1, QString()));
     TIncidentsModel& model = *list->Incidents;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    list->FormShow(); // a reload, under the tester's eyes
+    QCOMPARE(model.rowCount(), 50);
 
     const int row = rowOfIncident(model, number);
     QVERIFY(row >= 0);

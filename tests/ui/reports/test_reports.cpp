@@ -132,7 +132,6 @@ void TestReports::reportsOfTheDemoProject() {
         QCOMPARE(bar->Minimum(), 0);
         QCOMPARE(bar->Maximum(), 50);
         QCOMPARE(bar->Position(), counts.at(row));
-        QCOMPARE(ReportShare(bar->Position(), bar->Maximum()), counts.at(row) / 50.0);
         sum += counts.at(row);
     }
     QCOMPARE(sum, 50);
@@ -188,7 +187,6 @@ void TestReports::emptyProjectGivesZeros() {
         for (const TReportBar* bar : report.Bars) {
             QCOMPARE(bar->Maximum(), 0);
             QCOMPARE(bar->Position(), 0);
-            QCOMPARE(ReportShare(bar->Position(), bar->Maximum()), 0.0);
         }
         // An empty range draws like an empty bar, not a busy indicator.
         TReportBar* bar = report.Bars.first();
