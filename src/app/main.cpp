@@ -3,6 +3,7 @@
 #include "uConfirm.h"
 #include "uErrors.h"
 #include "uFbEnvironment.h"
+#include "uIncidentDetails.h"
 #include "uLogin.h"
 #include "uMain.h"
 #include "uMessagesManager.h"
@@ -12,6 +13,7 @@
 #include "uSettingsStore.h"
 #include "uSingleInstance.h"
 #include "uSplash.h"
+#include "uWorkspace.h"
 #include "udmData.h"
 
 #include <QEventLoop>
@@ -50,6 +52,11 @@ TFLogin::Hooks loginHooks() {
     hooks.queriesChanged = [] { MainForm->ReLoadQueries(); };
     hooks.mainWindow = MainForm;
     return hooks;
+}
+
+void wireWorkspace() {
+    Workspace::ChildArea = MainForm->mdiArea();
+    Workspace::OpenIncidentEditor = OpenIncidentEditorWindow;
 }
 
 void wireMainWindowCommands() {
@@ -113,6 +120,7 @@ int main(int argc, char** argv) {
                      &TMainForm::BringToFront);
     FOptions = new TFOptions(MainForm);
     wireMainWindowCommands();
+    wireWorkspace();
     FLogin = new TFLogin(loginHooks(), MainForm);
     FConfirm = new TFConfirm(MainForm);
 
