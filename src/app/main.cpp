@@ -1,5 +1,6 @@
 #include "QuilloryApplication.h"
 #include "StoHtmlHelp.h"
+#include "uBrowse.h"
 #include "uConfirm.h"
 #include "uErrors.h"
 #include "uFbEnvironment.h"
@@ -66,6 +67,7 @@ void wireMainWindowCommands() {
     c.showOptions = [] { FOptions->exec(); };
     c.helpContents = [] { StoHtmlHelpViewer->ShowTableOfContents(); };
     c.newQuery = [] { ShowNewQueryDialog(MainForm); };
+    c.browseIncidents = [] { OpenBrowseWindow(); };
     c.savedQueries = [] { ShowSavedQueriesDialog(MainForm); };
 }
 
