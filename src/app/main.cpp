@@ -1,10 +1,13 @@
 #include "QuilloryApplication.h"
 #include "StoHtmlHelp.h"
+#include "uAbout.h"
 #include "uBrowse.h"
 #include "uConfirm.h"
 #include "uErrors.h"
 #include "uFbEnvironment.h"
 #include "uIncidentDetails.h"
+#include "uIncidentsList.h"
+#include "uIncidentsState.h"
 #include "uLogin.h"
 #include "uMain.h"
 #include "uMessagesManager.h"
@@ -58,6 +61,7 @@ TFLogin::Hooks loginHooks() {
 void wireWorkspace() {
     Workspace::ChildArea = MainForm->mdiArea();
     Workspace::OpenIncidentEditor = OpenIncidentEditorWindow;
+    dmData->OpenIncidentsList = OpenIncidentsListWindow;
 }
 
 void wireMainWindowCommands() {
@@ -68,6 +72,8 @@ void wireMainWindowCommands() {
     c.helpContents = [] { StoHtmlHelpViewer->ShowTableOfContents(); };
     c.newQuery = [] { ShowNewQueryDialog(MainForm); };
     c.browseIncidents = [] { OpenBrowseWindow(); };
+    c.showReport = [] { ShowIncidentsReport(MainForm); };
+    c.aboutBox = [] { ShowAboutBox(MainForm); };
     c.savedQueries = [] { ShowSavedQueriesDialog(MainForm); };
 }
 
