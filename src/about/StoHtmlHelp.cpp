@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHelpContentModel>
 #include <QHelpContentWidget>
 #include <QHelpEngine>
 #include <QHelpIndexModel>
@@ -101,7 +102,15 @@ void TStoHtmlHelpViewer::showPage(const QUrl& url) {
 bool TStoHtmlHelpViewer::ShowTableOfContents() {
     if (!open())
         return false;
-    engine_->contentWidget()->expandToDepth(0);
+    // The contents are built in the background: open the top level once
+    // they are there.
+    QHelpContentWidget* contents = engine_->contentWidget();
+    if (engine_->contentModel()->rowCount() > 0)
+        contents->expandToDepth(0);
+    else
+        connect(
+            engine_->contentModel(), &QHelpContentModel::contentsCreated, contents,
+            [contents] { contents->expandToDepth(0); }, Qt::SingleShotConnection);
     showPage(QUrl(QString::fromLatin1(PageRoot) + QStringLiteral("index.html")));
     return true;
 }

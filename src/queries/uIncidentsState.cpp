@@ -29,6 +29,8 @@ void TReportBar::paintEvent(QPaintEvent* event) {
     QStyleOptionProgressBar option;
     option.initFrom(this);
     option.rect = rect();
+    // Without this flag the style draws a vertical bar.
+    option.state |= QStyle::State_Horizontal;
     option.minimum = 0;
     // A range of 0..0 would draw the style's busy indicator: an empty
     // project shows empty bars instead.
