@@ -5,8 +5,6 @@
 #include "udmData.h"
 
 #include <QColor>
-#include <QPainter>
-#include <QPixmap>
 #include <exception>
 
 TBrowseIncidentsModel::TBrowseIncidentsModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -102,25 +100,6 @@ QVariant TBrowseIncidentsModel::headerData(int section, Qt::Orientation orientat
         section < headers_.size())
         return headers_.at(section);
     return QAbstractTableModel::headerData(section, orientation, role);
-}
-
-QIcon StatusImage(int index) {
-    static const std::vector<QIcon> images = [] {
-        std::vector<QIcon> made;
-        for (int i = 0; i < StatusImageCount; ++i) {
-            QPixmap picture(20, 20);
-            picture.fill(Qt::transparent);
-            QPainter painter(&picture);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(QColor(60, 60, 60));
-            painter.setBrush(QColor::fromHsv(i * 360 / StatusImageCount, 170, 230));
-            painter.drawEllipse(3, 3, 14, 14);
-            painter.end();
-            made.emplace_back(picture);
-        }
-        return made;
-    }();
-    return index >= 0 && index < StatusImageCount ? images[index] : QIcon();
 }
 
 void LoadIncidentRows(TdmData& data, int projectId, int folderId, TBrowseIncidentsModel& model) {

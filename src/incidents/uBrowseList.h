@@ -65,11 +65,6 @@ private:
     QStringList headers_;
 };
 
-// The 14 status pictures (20 by 20 pixels); StatusImage(i) is the picture of
-// status id i + 1, an empty icon outside them.
-QIcon StatusImage(int index);
-constexpr int StatusImageCount = 14;
-
 // Refills model with the incidents filed directly in folderId (0: those in no
 // folder) of the project, through qrGetIncidents or qrGetRootIncidents. The
 // query is closed afterwards, also when reading fails (the error propagates).

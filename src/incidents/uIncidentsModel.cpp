@@ -6,8 +6,6 @@
 #include "uIncidentFormat.h"
 
 #include <QGuiApplication>
-#include <QPainter>
-#include <QPixmap>
 
 namespace {
 
@@ -25,8 +23,6 @@ int requiredColumn(TFbQuery& query, const char* name) {
                                 .arg(QLatin1String(name)));
     return index;
 }
-
-constexpr int statusCount = 14;
 
 } // namespace
 
@@ -155,23 +151,8 @@ const QString* TIncidentsModel::RowTexts(int rowIndex) const {
 }
 
 QIcon TIncidentsModel::StatusIcon(int status) {
-    if (status < 1 || status > statusCount || !qobject_cast<QGuiApplication*>(qApp))
+    // Pictures need a GUI application; the model also serves without one.
+    if (!qobject_cast<QGuiApplication*>(qApp))
         return QIcon();
-    // Fourteen dots around the colour wheel, drawn once.
-    static const std::vector<QIcon> icons = [] {
-        std::vector<QIcon> made;
-        for (int i = 0; i < statusCount; ++i) {
-            QPixmap picture(16, 16);
-            picture.fill(Qt::transparent);
-            QPainter painter(&picture);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(QColor(64, 64, 64));
-            painter.setBrush(QColor::fromHsv(i * 360 / statusCount, 170, 230));
-            painter.drawEllipse(QRectF(2.5, 2.5, 11, 11));
-            painter.end();
-            made.emplace_back(picture);
-        }
-        return made;
-    }();
-    return icons[size_t(status - 1)];
+    return StatusImage(status - 1);
 }

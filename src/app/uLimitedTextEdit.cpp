@@ -9,22 +9,30 @@ TLimitedTextEdit::TLimitedTextEdit(int maxLength, QWidget* parent)
 }
 
 bool TLimitedTextEdit::setLimitedText(const QString& text) {
-    if (text.length() > maxLength_)
+    if (limitedLength(text) > maxLength_)
         return false;
-    setPlainText(text);
+    setText(text);
     return true;
+}
+
+void TLimitedTextEdit::setText(const QString& text) {
+    restoring_ = true;
+    setPlainText(text);
+    accepted_ = text;
+    restoring_ = false;
 }
 
 void TLimitedTextEdit::enforceLimit() {
     if (restoring_)
         return;
     const QString now = toPlainText();
-    if (now.length() <= maxLength_) {
+    const int length = limitedLength(now);
+    if (length <= maxLength_ || length <= limitedLength(accepted_)) {
         accepted_ = now;
         return;
     }
     // The cursor stood after the refused insertion: put it back where it began.
-    const int inserted = now.length() - accepted_.length();
+    const int inserted = int(now.length() - accepted_.length());
     const int position = qBound(0, textCursor().position() - inserted, int(accepted_.length()));
     restoring_ = true;
     setPlainText(accepted_);
