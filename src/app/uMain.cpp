@@ -77,7 +77,8 @@ void TMainForm::createMenus() {
     };
 
     ProgramItem = makeMenu(nullptr, "ProgramItem");
-    ProgramOptionsItem = addEntry(ProgramItem, "ProgramOptionsItem", &TMainForm::ShowProgramOptions);
+    ProgramOptionsItem =
+        addEntry(ProgramItem, "ProgramOptionsItem", &TMainForm::ShowProgramOptions);
     MenuProgramSeparator = ProgramItem->addSeparator();
     MenuProgramSeparator->setObjectName(QStringLiteral("MenuProgramSeparator"));
     ProgramExitItem = addEntry(ProgramItem, "ProgramExitItem", nullptr);
@@ -189,7 +190,7 @@ void TMainForm::createToolBar() {
     ToolBar->setMovable(false);
     ToolBar->setIconSize(QSize(32, 32));
     auto button = [this](const char* name, QStyle::StandardPixmap picture,
-                                void (TMainForm::*slot)()) {
+                         void (TMainForm::*slot)()) {
         QAction* action = ToolBar->addAction(style()->standardIcon(picture), QString());
         action->setObjectName(QLatin1String(name));
         connect(action, &QAction::triggered, this, slot);
@@ -236,11 +237,10 @@ void TMainForm::createTray() {
     CoolTrayIcon->setToolTip(QStringLiteral("Quillory"));
     popupCoolTray = new QMenu(this);
     popupCoolTray->setObjectName(QStringLiteral("popupCoolTray"));
-    popupTrayShowProgram = addEntry(popupCoolTray, "popupTrayShowProgram",
-                                    &TMainForm::ShowApplicationFromTrayIcon);
+    popupTrayShowProgram =
+        addEntry(popupCoolTray, "popupTrayShowProgram", &TMainForm::ShowApplicationFromTrayIcon);
     popupCoolTray->setDefaultAction(popupTrayShowProgram);
-    popupTrayOptions =
-        addEntry(popupCoolTray, "popupTrayOptions", &TMainForm::ShowProgramOptions);
+    popupTrayOptions = addEntry(popupCoolTray, "popupTrayOptions", &TMainForm::ShowProgramOptions);
     popupCoolTray->addSeparator();
     popupTrayExit = addEntry(popupCoolTray, "popupTrayExit", nullptr);
     connect(popupTrayExit, &QAction::triggered, this, &QWidget::close);
@@ -310,11 +310,12 @@ void TMainForm::FormActivate() {
     // Shown only while the icon is already visible, so not at the first
     // activation after start-up.
     if (CoolTrayIcon->isVisible())
-        CoolTrayIcon->showMessage(QStringLiteral("Quillory"), QStringLiteral("Bug tracker software"),
+        CoolTrayIcon->showMessage(QStringLiteral("Quillory"),
+                                  QStringLiteral("Bug tracker software"),
                                   QSystemTrayIcon::Information, 10000);
     ApplyTrayOption();
-    const bool limited = dmData && (dmData->SecurityLevel == slOperator ||
-                                    dmData->SecurityLevel == slGuest);
+    const bool limited =
+        dmData && (dmData->SecurityLevel == slOperator || dmData->SecurityLevel == slGuest);
     if (limited) {
         ToolButtonOptions->setVisible(false);
         ProgramOptionsItem->setVisible(false);
@@ -377,7 +378,9 @@ void TMainForm::ShowProgramOptions() {
     LoadMessages();
 }
 
-void TMainForm::ShowBrowseIncidentsDlg() { run(commands.browseIncidents); }
+void TMainForm::ShowBrowseIncidentsDlg() {
+    run(commands.browseIncidents);
+}
 
 void TMainForm::ViewAllIncidents() {
     if (!dmData)
@@ -387,8 +390,12 @@ void TMainForm::ViewAllIncidents() {
     run(dmData->OpenIncidentsList);
 }
 
-void TMainForm::GenerateNewQuery() { run(commands.newQuery); }
-void TMainForm::ViewSavedQueries() { run(commands.savedQueries); }
+void TMainForm::GenerateNewQuery() {
+    run(commands.newQuery);
+}
+void TMainForm::ViewSavedQueries() {
+    run(commands.savedQueries);
+}
 
 void TMainForm::ShowReport(const QString& kind) {
     if (dmData)
@@ -396,14 +403,18 @@ void TMainForm::ShowReport(const QString& kind) {
     run(commands.showReport);
 }
 
-void TMainForm::ShowAboutBox() { run(commands.aboutBox); }
+void TMainForm::ShowAboutBox() {
+    run(commands.aboutBox);
+}
 
 void TMainForm::OpenVarneticHomePage() {
     if (commands.openUrl)
         commands.openUrl(QUrl(QString::fromLatin1(HomePage)));
 }
 
-void TMainForm::ShowHelpContent() { run(commands.helpContents); }
+void TMainForm::ShowHelpContent() {
+    run(commands.helpContents);
+}
 
 void TMainForm::ShowApplicationFromTrayIcon() {
     showNormal();

@@ -23,15 +23,15 @@ class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
     struct Commands {
-        std::function<bool()> trayIconChecked;   // the options dialog's tray box
-        std::function<void()> activateOptions;   // its activation step
-        std::function<void()> showOptions;       // shows it modally
-        std::function<void()> browseIncidents;   // a new tree browser child
-        std::function<void()> newQuery;          // the query builder, modal
-        std::function<void()> savedQueries;      // the saved-queries dialog, modal
-        std::function<void()> showReport;        // the report window for dmData->ReportKind
-        std::function<void()> aboutBox;          // the about box, modal
-        std::function<void()> helpContents;      // the help's table of contents
+        std::function<bool()> trayIconChecked;    // the options dialog's tray box
+        std::function<void()> activateOptions;    // its activation step
+        std::function<void()> showOptions;        // shows it modally
+        std::function<void()> browseIncidents;    // a new tree browser child
+        std::function<void()> newQuery;           // the query builder, modal
+        std::function<void()> savedQueries;       // the saved-queries dialog, modal
+        std::function<void()> showReport;         // the report window for dmData->ReportKind
+        std::function<void()> aboutBox;           // the about box, modal
+        std::function<void()> helpContents;       // the help's table of contents
         std::function<void(const QUrl&)> openUrl; // the desktop's browser
     };
 
