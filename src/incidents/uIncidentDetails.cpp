@@ -184,16 +184,24 @@ void TFIncidentDetails::fillLists() {
 }
 
 void TFIncidentDetails::ShowForm() {
-    pageControl->setCurrentIndex(0);
-    fillLists();
-    tabGeneral->comboPath->LoadCurrentProject();
-    IncidentId = dmData->IncidentToOpen;
-    LoadMessages();
-    tabGeneral->editSubject->setFocus();
-    if (IncidentId == -1)
-        prepareNewIncident();
-    else
-        loadIncident();
+    try {
+        pageControl->setCurrentIndex(0);
+        fillLists();
+        tabGeneral->comboPath->LoadCurrentProject();
+        IncidentId = dmData->IncidentToOpen;
+        LoadMessages();
+        tabGeneral->editSubject->setFocus();
+        if (IncidentId == -1)
+            prepareNewIncident();
+        else
+            loadIncident();
+    } catch (const std::exception&) {
+        // Filling the boxes fires their change events. After a failed read
+        // they hold a part of the incident, or nothing: closing must not
+        // offer to save that over the stored incident unless the user edits.
+        IsModified = false;
+        throw;
+    }
 }
 
 void TFIncidentDetails::prepareNewIncident() {

@@ -11,6 +11,11 @@ TIncidentRecord LoadIncident(TdmData& data, int incidentId) {
     query.close();
     query.setInteger(QStringLiteral("ID_INCIDENT"), incidentId);
     query.open();
+    // A failed fetch must not leave the shared query open for its next user.
+    struct Closer {
+        TFbQuery& query;
+        ~Closer() { query.close(); }
+    } closer{query};
     if (query.next()) {
         record.ParentId = query.asInteger(QStringLiteral("ID_PARENT")); // NULL reads as 0
         record.Description = query.asString(QStringLiteral("DESCRIPTION"));
@@ -26,7 +31,6 @@ TIncidentRecord LoadIncident(TdmData& data, int incidentId) {
         record.DateStart = query.asDateTime(QStringLiteral("DATE_START"));
         record.DateLastModified = query.asDateTime(QStringLiteral("DATE_LAST_MODIFIED"));
     }
-    query.close();
     return record;
 }
 

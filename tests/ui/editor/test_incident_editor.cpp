@@ -4,6 +4,7 @@
 #include "uConfirm.h"
 #include "uDateTimeText.h"
 #include "uDbTestKit.h"
+#include "uFbError.h"
 #include "uFolderPathBox.h"
 #include "uIncidentDetails.h"
 #include "uIncidentGeneralPage.h"
@@ -62,6 +63,8 @@ private slots:
     void existingIncidentShowsEveryField();
     void historyInPathOrderWithEmptyUnknowns();
     void deletedIncidentLoadsEmptyAndIsNotRecreated();
+    void failedLoadOffersNoSave_data();
+    void failedLoadOffersNoSave();
     void newIncidentTakesDefaults_data();
     void newIncidentTakesDefaults();
     void closeQuestion_data();
@@ -305,6 +308,58 @@ void TestIncidentEditor::deletedIncidentLoadsEmptyAndIsNotRecreated() {
     QCOMPARE(value("SELECT COUNT(*) FROM INCIDENTS").toInt(), count);
     answerNextQuestion("butNo");
     QVERIFY(editor->close());
+}
+
+void TestIncidentEditor::failedLoadOffersNoSave_data() {
+    QTest::addColumn<QString>("incidentSql"); // empty: as the data module has it
+    QTest::addColumn<QString>("historySql");
+    QTest::addColumn<QString>("subject"); // what stays on show
+    // Dividing by zero for each row makes the fetch fail after a good open.
+    QTest::newRow("incident statement fails")
+        << "SELECT * FROM NO_SUCH_TABLE WHERE ID_INCIDENT = :ID_INCIDENT" << QString() << "";
+    QTest::newRow("incident row fails while read")
+        << "SELECT * FROM INCIDENTS WHERE ID_INCIDENT = :ID_INCIDENT "
+           "AND 1 / (ID_INCIDENT - ID_INCIDENT) = 1"
+        << QString() << "";
+    QTest::newRow("history fails while read")
+        << QString()
+        << "SELECT * FROM HISTORY WHERE ID_INCIDENT = :ID_INCIDENT "
+           "AND 1 / (ID_INCIDENT - ID_INCIDENT) = 1"
+        << "Wrong total in report #1";
+}
+
+void TestIncidentEditor::failedLoadOffersNoSave() {
+    QFETCH(QString, incidentSql);
+    QFETCH(QString, historySql);
+    QFETCH(QString, subject);
+    const int id = idOf("INCIDENTS", "ID_INCIDENT", "DESCRIPTION = 'Wrong total in report #1'");
+    const QString row = QString(" FROM INCIDENTS WHERE ID_INCIDENT = %1").arg(id);
+    const QString text = value("SELECT TEXT" + row).toString();
+    if (!incidentSql.isEmpty())
+        dmData->qrGetIncident.setSQL(incidentSql);
+    if (!historySql.isEmpty())
+        dmData->qrGetHistory.setSQL(historySql);
+
+    dmData->IncidentToOpen = id;
+    TFIncidentDetails editor;
+    QVERIFY_THROWS_EXCEPTION(EFbError, editor.ShowForm());
+    QCOMPARE(editor.tabGeneral->editSubject->text(), subject);
+    QVERIFY(!dmData->qrGetIncident.isOpen());
+    QVERIFY(!dmData->qrGetHistory.isOpen());
+
+    // What a failed read left in the window is no edit: closing asks nothing
+    // and the stored incident keeps its fields.
+    QVERIFY(!editor.IsModified);
+    QVERIFY(editor.FormClose());
+    QCOMPARE(questions_, 0);
+    QCOMPARE(value("SELECT DESCRIPTION" + row).toString(), QString("Wrong total in report #1"));
+    QCOMPARE(value("SELECT TEXT" + row).toString(), text);
+
+    // A real edit afterwards is offered for saving as usual.
+    editor.tabGeneral->editVersion->setText("9.9");
+    answerNextQuestion("butNo");
+    QVERIFY(editor.FormClose());
+    QCOMPARE(questions_, 1);
 }
 
 void TestIncidentEditor::newIncidentTakesDefaults_data() {
