@@ -11,6 +11,7 @@ using namespace Firebird;
 namespace {
 const unsigned latin1CharSet = 21; // ISO8859_1
 const unsigned blobSegment = 32768;
+const qsizetype maxTextLength = 32765; // the longest VARCHAR value, in bytes
 } // namespace
 
 struct TFbQuery::Param {
@@ -229,6 +230,14 @@ void TFbQuery::setDouble(const QString& name, double value) {
 void TFbQuery::setString(const QString& name, const QString& value) {
     Param& p = param(name);
     QByteArray bytes = fbapi::toLatin1Checked(value, p.name);
+    // The message carries a text's length in 16 bits: a longer text would
+    // arrive cut short, yet fit its column and be stored as if whole.
+    if (bytes.size() > maxTextLength)
+        fbapi::raiseMessage(QStringLiteral("The text of %1 is %2 characters long; the database "
+                                           "takes at most %3. Nothing was written.")
+                                .arg(p.name)
+                                .arg(bytes.size())
+                                .arg(maxTextLength));
     inputDirty_ = inputDirty_ || p.kind != Param::String || bytes.size() > p.bytes.size();
     p.kind = Param::String;
     p.bytes = std::move(bytes);

@@ -59,6 +59,7 @@ public:
     void setInteger(const QString& name, int value);
     void setInt64(const QString& name, qint64 value);
     void setDouble(const QString& name, double value);
+    // Text longer than 32,765 characters (the longest VARCHAR) fails here.
     void setString(const QString& name, const QString& value);
     void setDateTime(const QString& name, const QDateTime& value);
     // Text sent as a text blob (for BLOB SUB_TYPE TEXT parameters).

@@ -18,6 +18,8 @@ private slots:
     void valuesRoundTrip_data();
     void valuesRoundTrip();
     void nonLatin1RefusedBeforeWriting();
+    void overlongTextRefused_data();
+    void overlongTextRefused();
     void preparedOnceReusedAndAfterReconnect();
     void uncommittedWriteInvisibleToOthers();
     void lockConflictReportedAtOnce();
@@ -156,6 +158,35 @@ void TestFbLayer::nonLatin1RefusedBeforeWriting() {
     }
     QVERIFY(!a.tr.active()); // nothing was sent
     QCOMPARE(countProperties(a, QStringLiteral("euro")), 0);
+}
+
+void TestFbLayer::overlongTextRefused_data() {
+    QTest::addColumn<int>("length");
+    QTest::newRow("one more than the column") << 151;
+    QTest::newRow("more than any text column") << 40000;
+    // A length kept in 16 bits would wrap to 10 here and fit the column.
+    QTest::newRow("65,536 more than fits") << 65536 + 10;
+}
+
+// Text longer than its parameter can hold fails; never is a part of it stored.
+void TestFbLayer::overlongTextRefused() {
+    QFETCH(int, length);
+    Attachment a(path_);
+    TFbQuery insert(&a.db, &a.tr);
+    insert.setSQL(QStringLiteral("INSERT INTO SYSTEM_TABLE (PROPERTY_NAME, PROPERTY_VALUE) "
+                                 "VALUES (:NAME, :VALUE)"));
+    const QString name = QStringLiteral("long%1").arg(length);
+    insert.setString(QStringLiteral("NAME"), name);
+    try {
+        insert.setString(QStringLiteral("VALUE"), QString(length, QLatin1Char('x')));
+        insert.execute();
+        QFAIL("over-long text was accepted");
+    } catch (const EFbError& error) {
+        QVERIFY(!error.message().isEmpty());
+    }
+    if (a.tr.active())
+        a.tr.rollback();
+    QCOMPARE(countProperties(a, name), 0);
 }
 
 void TestFbLayer::preparedOnceReusedAndAfterReconnect() {
