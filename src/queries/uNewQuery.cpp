@@ -344,11 +344,13 @@ void TFNewQuery::DelCriteria() {
 }
 
 void TFNewQuery::OnOK() {
-    queryList->clear();
     dmData->IncidentsSQL = QueryCriteria::Statement(dmData->CurrentProjectId(), CriteriaSql);
-    accept();
+    // The list first: when it cannot run the statement, its error leaves
+    // this builder open with every criterion and row, so nothing has to be
+    // entered again. Closing clears the rows (done).
     if (dmData->OpenIncidentsList)
         dmData->OpenIncidentsList();
+    accept();
 }
 
 void TFNewQuery::SaveQuery() {

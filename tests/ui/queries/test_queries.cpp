@@ -35,6 +35,7 @@ private slots:
     void clickOnCriterionResetsFields();
     void closingClearsCriteria_data();
     void closingClearsCriteria();
+    void failedListKeepsCriteria();
     void saveNameRules_data();
     void saveNameRules();
     void saveKeys_data();
@@ -366,6 +367,37 @@ void TestQueries::closingClearsCriteria() {
     QVERIFY(builder.CriteriaSql.isEmpty());
     QCOMPARE(builder.findChild<QTreeWidget*>("queryList")->topLevelItemCount(), 0);
     QVERIFY(opened_.isEmpty());
+}
+
+// The list cannot run the statement (here: a version text that the
+// connection's character set cannot carry): the error reaches the general
+// handler, and the builder stays open with every criterion, to be mended.
+void TestQueries::failedListKeepsCriteria() {
+    dmData->OpenIncidentsList = [this] {
+        opened_.append(dmData->IncidentsSQL);
+        TFbQuery query(&dmData->dbServer, &dmData->transDefault);
+        query.setSQL(dmData->IncidentsSQL);
+        query.open();
+    };
+    TFNewQuery builder;
+    builder.show();
+    addCriterion(builder, {9, 0, 0, "0"});
+    addCriterion(builder, {10, 0, 0, QStringLiteral("1.") + QChar(0x3B2)});
+    const QStringList fragments = builder.CriteriaSql;
+    QVERIFY_THROWS_EXCEPTION(EFbError, builder.OnOK());
+    QCOMPARE(opened_.size(), 1);
+    QVERIFY(builder.isVisible());
+    QCOMPARE(builder.CriteriaSql, fragments);
+    QCOMPARE(builder.findChild<QTreeWidget*>("queryList")->topLevelItemCount(), 2);
+
+    // Mended, it runs and closes.
+    builder.findChild<QTreeWidget*>("queryList")
+        ->setCurrentItem(builder.findChild<QTreeWidget*>("queryList")->topLevelItem(1));
+    builder.findChild<QPushButton*>("butDelCriteria")->click();
+    builder.findChild<QPushButton*>("butExecQuery")->click();
+    QCOMPARE(opened_.size(), 2);
+    QVERIFY(!builder.isVisible());
+    QCOMPARE(builder.result(), int(QDialog::Accepted));
 }
 
 void TestQueries::saveNameRules_data() {
