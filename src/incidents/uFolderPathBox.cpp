@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QStylePainter>
@@ -48,6 +49,28 @@ TFolderPathBox::TFolderPathBox(QWidget* parent)
     // The box's own current row only knows top-level rows; the popup's current
     // index is the item the user chose, at any depth.
     connect(this, &QComboBox::activated, this, [this] { setSelected(tree_->currentIndex()); });
+    // Installed after the drop-down's own filter, so it sees the clicks first.
+    tree_->viewport()->installEventFilter(this);
+}
+
+bool TFolderPathBox::eventFilter(QObject* watched, QEvent* event) {
+    // The drop-down takes any click on a row as the choice and closes; a
+    // click on a folder's expand mark unfolds or folds it instead, so that
+    // sub-folders can be reached with the mouse.
+    const QEvent::Type type = event->type();
+    if (watched == tree_->viewport() &&
+        (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+         type == QEvent::MouseButtonDblClick)) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        const QModelIndex index = tree_->indexAt(at);
+        if (index.isValid() && model_->hasChildren(index) &&
+            at.x() < tree_->visualRect(index).left()) {
+            if (type == QEvent::MouseButtonPress)
+                tree_->setExpanded(index, !tree_->isExpanded(index));
+            return true;
+        }
+    }
+    return QComboBox::eventFilter(watched, event);
 }
 
 void TFolderPathBox::Clear() {

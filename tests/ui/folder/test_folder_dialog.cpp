@@ -23,6 +23,7 @@ private slots:
     void pathBoxShowsTreeAndFullPath_data();
     void pathBoxShowsTreeAndFullPath();
     void pathBoxPicksNestedItemFromDropDown();
+    void pathBoxUnfoldsByMouseInDropDown();
     void showPreparesInputs_data();
     void showPreparesInputs();
     void okWrites_data();
@@ -114,6 +115,33 @@ void TestFolderDialog::pathBoxPicksNestedItemFromDropDown() {
     QCOMPARE(box.PathText(), QString("\\Demo\\Server\\Database"));
     QCOMPARE(box.SelectedFolderId(), folderId(path_, "Database"));
     QCOMPARE(changed.count(), 1);
+}
+
+// A click on a folder's expand mark in the open drop-down unfolds it and
+// keeps the drop-down open, so that a sub-folder can be reached by mouse.
+void TestFolderDialog::pathBoxUnfoldsByMouseInDropDown() {
+    TFolderPathBox box;
+    box.LoadCurrentProject();
+    box.SelectFolder(0);
+    box.show();
+    box.showPopup();
+    QTreeView* tree = box.TreeView();
+    QTRY_VERIFY(tree->isVisible());
+    const QModelIndex client = box.Model()->item(0)->child(0)->index();
+    QVERIFY(!tree->isExpanded(client));
+    const QRect row = tree->visualRect(client);
+    const QPoint mark(row.left() - tree->indentation() / 2, row.center().y());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, mark);
+    QVERIFY(tree->isVisible());
+    QVERIFY(tree->isExpanded(client));
+    QCOMPARE(box.PathText(), QString("\\Demo"));
+
+    const QModelIndex reports = box.Model()->index(0, 0, client);
+    const QPoint item = tree->visualRect(reports).center();
+    QTest::mouseMove(tree->viewport(), item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, item);
+    QTRY_VERIFY(!tree->isVisible());
+    QCOMPARE(box.PathText(), QString("\\Demo\\Client\\Reports"));
 }
 
 void TestFolderDialog::showPreparesInputs_data() {
