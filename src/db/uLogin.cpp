@@ -133,8 +133,10 @@ void TFLogin::FormCreate() {
     {
         const QSignalBlocker block(comboProjects);
         comboProjects->clear();
+        boxProjects_.clear();
         dmData->LoadActiveProjects();
-        for (const TProject& project : dmData->ProjectsList)
+        boxProjects_ = dmData->ProjectsList;
+        for (const TProject& project : std::as_const(boxProjects_))
             comboProjects->addItem(project.Name);
     }
     const int savedProject =
@@ -144,8 +146,8 @@ void TFLogin::FormCreate() {
         return;
     }
     int selected = 0;
-    for (int i = 0; i < dmData->ProjectsList.size(); ++i)
-        if (dmData->ProjectsList[i].Id == savedProject) {
+    for (int i = 0; i < boxProjects_.size(); ++i)
+        if (boxProjects_[i].Id == savedProject) {
             selected = i;
             break;
         }
@@ -159,9 +161,9 @@ void TFLogin::FormCreate() {
 
 void TFLogin::ChangeProject() {
     const int index = comboProjects->currentIndex();
-    if (index < 0 || index >= dmData->ProjectsList.size())
+    if (index < 0 || index >= boxProjects_.size())
         return;
-    const TProject& project = dmData->ProjectsList[index];
+    const TProject& project = boxProjects_[index];
     comboProjects->setToolTip(project.Description);
     SelectedProjectId = project.Id;
 }
@@ -209,11 +211,11 @@ void TFLogin::markFailedAttempt() {
 
 void TFLogin::OnOK() {
     const int index = comboProjects->currentIndex();
-    if (index < 0 || index >= dmData->ProjectsList.size()) {
+    if (index < 0 || index >= boxProjects_.size()) {
         TMessageBox::error(this, MessagesManager->Login.SelectProject);
         return;
     }
-    const TProject project = dmData->ProjectsList[index];
+    const TProject project = boxProjects_[index];
     const auto level = dmData->VerifyUser(project.Id, editName->text(), editRassword->text());
     if (!level) {
         markFailedAttempt();

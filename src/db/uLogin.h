@@ -1,5 +1,7 @@
 #pragma once
 
+#include "udmData.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -60,6 +62,11 @@ private:
     void markFailedAttempt();
 
     Hooks hooks_;
+    // The active projects the box shows, position for position. Kept apart
+    // from dmData->ProjectsList, which the login refills with every project
+    // once the account is verified: should a later step fail, another
+    // attempt still logs into the project the user sees chosen.
+    QList<TProject> boxProjects_;
     QLabel* lbDataBase;
     QLabel* lbDatabaseAlias;
     QLabel* lbProject;

@@ -1,4 +1,5 @@
 #include "uDbTestKit.h"
+#include "uErrors.h"
 #include "uLogin.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
@@ -25,6 +26,7 @@ private slots:
     void failedAttempts_data();
     void failedAttempts();
     void threeFailuresThenSuccess();
+    void retryAfterFailedLoadingKeepsTheChosenProject();
     void trailingBlankFindsNoSavedQueries();
     void savedProjectPreselection_data();
     void savedProjectPreselection();
@@ -46,6 +48,7 @@ private:
     int settingsShown_ = 0;
     int pagesLevel_ = -1;
     int adminListsReloads_ = 0;
+    int adminListsFailures_ = 0; // how many refills of the admin lists fail
     QString demoPath_;
 };
 
@@ -65,6 +68,7 @@ void TestLogin::init() {
     settingsShown_ = 0;
     pagesLevel_ = -1;
     adminListsReloads_ = 0;
+    adminListsFailures_ = 0;
     mainWindow_.setWindowTitle(QStringLiteral("Varnetic Quillory"));
     mainWindow_.setGeometry(100, 100, 798, 598);
     TMessageBox::takeShown();
@@ -86,7 +90,13 @@ std::unique_ptr<TFLogin> TestLogin::makeLogin(const dbtestkit::Target& target) {
         return false;
     };
     hooks.preparePagesForLevel = [this](int level) { pagesLevel_ = level; };
-    hooks.reloadAdminLists = [this] { ++adminListsReloads_; };
+    hooks.reloadAdminLists = [this] {
+        if (adminListsFailures_ > 0) {
+            --adminListsFailures_;
+            throw QuilloryError(QStringLiteral("The lists could not be shown."));
+        }
+        ++adminListsReloads_;
+    };
     hooks.mainWindow = &mainWindow_;
     return std::make_unique<TFLogin>(hooks);
 }
@@ -172,6 +182,43 @@ void TestLogin::threeFailuresThenSuccess() {
         for (int i = 0; i < list->size(); ++i)
             QCOMPARE(list->at(i).Id, i + 1); // each entry once, in id order
     QCOMPARE(dmData->StatusList.size(), 14);
+}
+
+void TestLogin::retryAfterFailedLoadingKeepsTheChosenProject() {
+    // The demo's second project made inactive and its third active: the box
+    // offers Demo and Legacy, while every project in id order is Demo,
+    // Website, Legacy.
+    const QString path = dbtestkit::newDatabase(true);
+    const dbtestkit::Target target{QString(), path, QStringLiteral("SYSDBA"), QString()};
+    dmData->OpenConnection(target.server, target.database, target.user, target.password);
+    run(QStringLiteral("UPDATE PROJECTS SET ACTIV = 1 - ACTIV WHERE ID_PROJECT IN (2, 3)"));
+    dmData->CloseConnection();
+
+    auto login = makeLogin(target);
+    auto* box = login->findChild<QComboBox*>("comboProjects");
+    QCOMPARE(box->count(), 2);
+    box->setCurrentIndex(1);
+    QCOMPARE(box->currentText(), QStringLiteral("Legacy"));
+    login->findChild<QLineEdit*>("editName")->setText(QStringLiteral("admin"));
+    login->findChild<QLineEdit*>("editRassword")->setText(QStringLiteral("vexil"));
+
+    // The account is verified, then loading what follows fails: the error
+    // reaches the general handler and the dialog stays open.
+    adminListsFailures_ = 1;
+    QVERIFY_THROWS_EXCEPTION(QuilloryError, login->OnOK());
+    QVERIFY(login->result() != QDialog::Accepted);
+
+    // The box still stands for the active projects it shows.
+    box->setCurrentIndex(0);
+    box->setCurrentIndex(1);
+    QCOMPARE(box->toolTip(), QStringLiteral("The retired first version, kept for reference."));
+    QCOMPARE(login->SelectedProjectId, 3);
+
+    login->OnOK();
+    QCOMPARE(login->result(), int(QDialog::Accepted));
+    QCOMPARE(dmData->CurrentProjectId(), 3);
+    QCOMPARE(mainWindow_.windowTitle(), QStringLiteral("Varnetic Quillory - Legacy"));
+    QCOMPARE(SettingsStore().ReadInteger(QStringLiteral("Project")), std::optional<int>(3));
 }
 
 void TestLogin::trailingBlankFindsNoSavedQueries() {
