@@ -72,17 +72,23 @@ std::optional<bool> SettingsStore::ReadBool(const QString& name) const {
 
 void SettingsStore::WriteString(const QString& name, const QString& text) {
     settings_->setValue(name, text);
-    settings_->sync();
+    syncWrite();
 }
 
 void SettingsStore::WriteInteger(const QString& name, int number) {
     settings_->setValue(name, number);
-    settings_->sync();
+    syncWrite();
 }
 
 void SettingsStore::WriteBool(const QString& name, bool flag) {
     settings_->setValue(name, flag ? 1 : 0);
+    syncWrite();
+}
+
+void SettingsStore::syncWrite() {
     settings_->sync();
+    if (settings_->status() != QSettings::NoError)
+        writeFailed_ = true;
 }
 
 QString readStringOr(const SettingsStore& store, const QString& name, const QString& fallback) {

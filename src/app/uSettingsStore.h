@@ -30,12 +30,18 @@ public:
     void WriteString(const QString& name, const QString& text);
     void WriteInteger(const QString& name, int number);
     void WriteBool(const QString& name, bool flag);
+    // True once a write of this object did not reach the file (a folder or
+    // file the user may not write): the value then lives only in this run.
+    bool WriteFailed() const { return writeFailed_; }
 
     // Where the store lives; tests point QSettings at a folder of their own.
     static QString fileName();
 
 private:
+    void syncWrite();
+
     std::unique_ptr<QSettings> settings_;
+    bool writeFailed_ = false;
 };
 
 // The values whose default "empty counts as missing".

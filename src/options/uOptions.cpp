@@ -224,6 +224,11 @@ void TFOptions::SaveSetings() {
     {
         SettingsStore store(SettingsStore::OpenMode::Create);
         WriteSettingValues(store, values);
+        // The values still hold for this run, so the rest of OK goes on; the
+        // user must know that they will be gone at the next start.
+        if (store.WriteFailed())
+            TMessageBox::error(this, MessagesManager->Options.ErrorSavingSettings +
+                                         QStringLiteral("\n\n") + SettingsStore::fileName());
     }
     MessagesManager->LoadLanguage(
         languageFilePath(tabSetariGenerale->comboLanguages->currentText()));

@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,6 +53,8 @@ private slots:
     void freshSettingsShowDefaults();
     void okWritesEveryValueInOrder();
     void connectionOnlyDefaultsKeepStoredValues();
+    void settingsThatCannotBeStoredAreReported_data();
+    void settingsThatCannotBeStoredAreReported();
     void connectionOnlyOk_data();
     void connectionOnlyOk();
     void testButtonReportsAndStaysOpen();
@@ -235,6 +238,37 @@ void TestOptionsDialog::connectionOnlyDefaultsKeepStoredValues() {
     QCOMPARE(byName.value("DefaultState").toInt(), 1);
     QCOMPARE(byName.value("DefaultSeverity").toInt(), 0);
     dialog->reject();
+}
+
+void TestOptionsDialog::settingsThatCannotBeStoredAreReported_data() {
+    QTest::addColumn<bool>("connectionOnly");
+    QTest::newRow("connection settings before login") << true;
+    QTest::newRow("all settings after login") << false;
+}
+
+void TestOptionsDialog::settingsThatCannotBeStoredAreReported() {
+    QFETCH(bool, connectionOnly);
+    // A folder where the settings file belongs: no write can reach it.
+    const QString file = SettingsStore::fileName();
+    QFile::remove(file);
+    QVERIFY(QDir().mkpath(file));
+    auto dialog = makeDialog();
+    if (connectionOnly)
+        dialog->SetConnectionOnlyMode();
+    else
+        dialog->SetPagesForLevel(slOperator);
+    dialog->open();
+    dialog->tabDataBase->editAlias->setText("Team");
+    dialog->butOK->click();
+
+    const QStringList shown = boxTexts(TMessageBox::takeShown());
+    QCOMPARE(shown, QStringList{QString("Error saving settings.\n\n") + file});
+    // The values still serve this run: the dialog does the rest of its OK.
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QCOMPARE(dialog->AliasText(), QString("Team"));
+
+    QVERIFY(QDir(file).removeRecursively());
+    clearSettings();
 }
 
 void TestOptionsDialog::connectionOnlyOk_data() {

@@ -1,5 +1,6 @@
 #include "uSettingsStore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -17,6 +18,7 @@ private slots:
     void handEditedValues();
     void emptyCountsAsMissing();
     void openingWithoutCreateLeavesNoFile();
+    void writesThatDoNotReachTheFileAreReported();
 
 private:
     void writeRaw(const QByteArray& ini);
@@ -111,6 +113,20 @@ void TestSettingsStore::openingWithoutCreateLeavesNoFile() {
     QVERIFY(!QFile::exists(SettingsStore::fileName()));
     { const SettingsStore store(SettingsStore::OpenMode::Create); }
     QVERIFY(QFile::exists(SettingsStore::fileName()));
+}
+
+void TestSettingsStore::writesThatDoNotReachTheFileAreReported() {
+    {
+        SettingsStore store(SettingsStore::OpenMode::Create);
+        store.WriteString(QStringLiteral("Server"), QStringLiteral("db"));
+        QVERIFY(!store.WriteFailed());
+    }
+    // A folder in place of the file: no user, not even root, can write it.
+    QVERIFY(QFile::remove(SettingsStore::fileName()));
+    QVERIFY(QDir().mkpath(SettingsStore::fileName()));
+    SettingsStore store(SettingsStore::OpenMode::Create);
+    store.WriteInteger(QStringLiteral("Project"), 4);
+    QVERIFY(store.WriteFailed());
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)
