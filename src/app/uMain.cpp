@@ -334,12 +334,20 @@ void TMainForm::ApplyTrayOption() {
     minimizeToTray_ = on;
     taskbarButtonHidden_ = on;
     CoolTrayIcon->setVisible(on);
+    // Without the icon a window hidden in the tray could never come back:
+    // it returns to the taskbar, still minimised.
+    if (!on && hiddenToTray_) {
+        hiddenToTray_ = false;
+        showMinimized();
+    }
 }
 
 void TMainForm::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && minimizeToTray_ && isMinimized())
+    if (event->type() == QEvent::WindowStateChange && minimizeToTray_ && isMinimized()) {
+        hiddenToTray_ = true;
         QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
+    }
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -417,6 +425,7 @@ void TMainForm::ShowHelpContent() {
 }
 
 void TMainForm::ShowApplicationFromTrayIcon() {
+    hiddenToTray_ = false;
     showNormal();
     show();
     raise();
@@ -447,6 +456,12 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMainForm::BringToFront() {
+    // Hidden in the tray is minimised as far as the user can tell: it comes
+    // back as from the tray icon.
+    if (hiddenToTray_ && !isVisible() && !QApplication::activeModalWidget()) {
+        ShowApplicationFromTrayIcon();
+        return;
+    }
     // Before the login the main window is hidden: the dialog in front of the
     // user is what comes forward then.
     QWidget* target = isVisible() ? this : QApplication::activeModalWidget();

@@ -123,6 +123,7 @@ private:
     bool trayEnabled_ = false;
     bool minimizeToTray_ = false;
     bool taskbarButtonHidden_ = false;
+    bool hiddenToTray_ = false; // minimised into the tray icon, window hidden
 };
 
 extern TMainForm* MainForm;

@@ -23,10 +23,12 @@ private slots:
     void optionsCommandByLevel_data();
     void optionsCommandByLevel();
     void trayStateAppliedAfterOptionsCancel();
+    void trayOffFromTheTrayMenuKeepsTheWindowReachable();
     void closeStoresGeometry();
     void allIncidentsStatement();
     void savedQueriesDropDown();
     void languageChangeShowsAtOnce();
+    void bringToFrontRestoresMinimised_data();
     void bringToFrontRestoresMinimised();
 
 private:
@@ -108,6 +110,23 @@ void TestMainWindow::trayStateAppliedAfterOptionsCancel() {
     QVERIFY(!form_->minimizeToTray());
 }
 
+void TestMainWindow::trayOffFromTheTrayMenuKeepsTheWindowReachable() {
+    trayChecked_ = true;
+    form_->show();
+    form_->FormActivate();
+    form_->showMinimized();
+    QTRY_VERIFY(!form_->isVisible());
+    // The tray menu's options entry, the tray box cleared there.
+    form_->commands.showOptions = [this] { trayChecked_ = false; };
+    form_->findChild<QAction*>("popupTrayOptions")->trigger();
+    QVERIFY(!form_->trayIcon()->isVisible());
+    QTRY_VERIFY(form_->isVisible()); // back on the taskbar
+    QVERIFY(form_->isMinimized());
+    form_->showNormal();
+    QTest::qWait(20);
+    QVERIFY(form_->isVisible()); // and no longer hidden when restored
+}
+
 void TestMainWindow::closeStoresGeometry() {
     form_->show();
     form_->setGeometry(40, 50, 640, 480);
@@ -169,10 +188,22 @@ void TestMainWindow::languageChangeShowsAtOnce() {
     catalogue_.LoadLanguage(QString());
 }
 
+void TestMainWindow::bringToFrontRestoresMinimised_data() {
+    QTest::addColumn<bool>("tray");
+    QTest::newRow("minimised") << false;
+    QTest::newRow("minimised into the tray") << true;
+}
+
 void TestMainWindow::bringToFrontRestoresMinimised() {
+    QFETCH(bool, tray);
+    trayChecked_ = tray;
     form_->show();
+    form_->FormActivate();
     form_->showMinimized();
-    QTRY_VERIFY(form_->isMinimized());
+    if (tray)
+        QTRY_VERIFY(!form_->isVisible());
+    else
+        QTRY_VERIFY(form_->isMinimized());
     form_->BringToFront();
     QTRY_VERIFY(!form_->isMinimized());
     QVERIFY(form_->isVisible());
