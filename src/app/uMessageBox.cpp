@@ -27,6 +27,9 @@ void TMessageBox::show(QWidget* parent, Kind kind, const QString& text) {
                                    : kind == Kind::Warning ? QMessageBox::Warning
                                                            : QMessageBox::Information;
     QMessageBox box(icon, QStringLiteral("Quillory"), text, QMessageBox::Ok, parent);
+    // Texts carry database messages and what users typed; a "<" in them is
+    // a character, never markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

@@ -2,6 +2,7 @@
 #include "uErrors.h"
 #include "uMessageBox.h"
 
+#include <QMessageBox>
 #include <QTimer>
 #include <QtTest>
 
@@ -12,6 +13,7 @@ class TestErrorHandling : public QObject {
 private slots:
     void uncaughtErrorsAreShown_data();
     void uncaughtErrorsAreShown();
+    void textIsShownAsWritten();
 };
 
 void TestErrorHandling::uncaughtErrorsAreShown_data() {
@@ -39,6 +41,31 @@ void TestErrorHandling::uncaughtErrorsAreShown() {
     QCOMPARE(shown[0].text, ownError ? QStringLiteral("Table unknown: INCIDENTS ţ")
                                      : QStringLiteral("read failed"));
     QVERIFY(window.isVisible());
+}
+
+void TestErrorHandling::textIsShownAsWritten() {
+    TMessageBox::setRecording(false);
+    const QString text = QStringLiteral("<b>Subject</b> cannot be stored: <NULL>");
+    Qt::TextFormat format = Qt::AutoText;
+    QString caption, shownText;
+    QTimer answer;
+    answer.setInterval(10);
+    connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        format = box->textFormat();
+        caption = box->windowTitle();
+        shownText = box->text();
+        answer.stop();
+        box->accept();
+    });
+    answer.start();
+    TMessageBox::error(nullptr, text);
+    TMessageBox::setRecording(true);
+    QCOMPARE(caption, QStringLiteral("Quillory"));
+    QCOMPARE(shownText, text);
+    QCOMPARE(format, Qt::PlainText);
 }
 
 int main(int argc, char** argv) {
