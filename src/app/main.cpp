@@ -21,6 +21,7 @@
 #include "udmData.h"
 
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -40,14 +41,18 @@ QString storedLanguage() {
 }
 
 // The login reaches the options dialog and the main window through these.
-TFLogin::Hooks loginHooks() {
+// The splash, while it still stands, would cover the connection settings
+// that the login may have to show during start-up.
+TFLogin::Hooks loginHooks(const QPointer<TFSplash>& splash) {
     TFLogin::Hooks hooks;
     hooks.connectionFields = [] {
         return TFLogin::ConnectionFields{FOptions->ServerText(), FOptions->DatabaseText(),
                                          FOptions->AliasText(), FOptions->UserText(),
                                          FOptions->PasswordText()};
     };
-    hooks.showConnectionSettings = [] {
+    hooks.showConnectionSettings = [splash] {
+        if (splash)
+            splash->hide();
         FOptions->SetConnectionOnlyMode();
         return FOptions->exec() == QDialog::Accepted;
     };
@@ -129,7 +134,7 @@ int main(int argc, char** argv) {
     FOptions = new TFOptions(MainForm);
     wireMainWindowCommands();
     wireWorkspace();
-    FLogin = new TFLogin(loginHooks(), MainForm);
+    FLogin = new TFLogin(loginHooks(QPointer<TFSplash>(splash)), MainForm);
     FConfirm = new TFConfirm(MainForm);
 
     waitWithSplash(SplashMilliseconds);
