@@ -142,6 +142,13 @@ void TestWholeProgram::noSettingsNoDatabaseCancelEnds() {
     const QString options = waitForWindow(QStringLiteral("Program settings"));
     QVERIFY2(!options.isEmpty(), "the connection settings did not open");
     QVERIFY(waitForWindow(QStringLiteral("Varnetic Quillory.*"), 500).isEmpty());
+    // Nothing else of the program is on screen: the splash has stepped aside
+    // instead of covering the settings.
+    const QStringList visible =
+        xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+             QString::number(program_->processId())})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(visible, QStringList{options});
     xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), options});
     xdo({QStringLiteral("key"), QStringLiteral("Escape")});
     QVERIFY(program_->waitForFinished(20000));
