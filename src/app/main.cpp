@@ -17,6 +17,7 @@
 #include "uSettingsStore.h"
 #include "uSingleInstance.h"
 #include "uSplash.h"
+#include "uTerminationSignal.h"
 #include "uWorkspace.h"
 #include "udmData.h"
 
@@ -82,6 +83,17 @@ void wireMainWindowCommands() {
     c.savedQueries = [] { ShowSavedQueriesDialog(MainForm); };
 }
 
+// A termination signal ends the program the way its own commands do: the main
+// window closes (storing its geometry and closing the connection), and every
+// dialog still waiting for an answer gives up.
+void endOnTerminationSignal() {
+    onTerminationSignal([] {
+        if (MainForm && MainForm->isVisible())
+            MainForm->close();
+        QCoreApplication::exit(0);
+    });
+}
+
 void destroyLongLivedObjects() {
     // Help windows close with the program.
     delete StoHtmlHelpViewer;
@@ -100,8 +112,11 @@ void destroyLongLivedObjects() {
 } // namespace
 
 int main(int argc, char** argv) {
+    blockTerminationSignals();
     QuilloryApplication app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(":/quillory.png")));
+
+    endOnTerminationSignal();
 
     auto* splash = new TFSplash;
     splash->show();

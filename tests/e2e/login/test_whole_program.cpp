@@ -17,6 +17,7 @@ private slots:
     void cleanup();
     void logInToTheDemoProject();
     void noSettingsNoDatabaseCancelEnds();
+    void terminationSignalEndsTheProgram();
 
 private:
     QString xdo(const QStringList& arguments);
@@ -157,6 +158,23 @@ void TestWholeProgram::noSettingsNoDatabaseCancelEnds() {
     QSettings settings(home_->filePath(QStringLiteral(".config/Varnetic/Quillory.ini")),
                        QSettings::IniFormat);
     QVERIFY(!settings.contains(QStringLiteral("WindowsTop")));
+}
+
+void TestWholeProgram::terminationSignalEndsTheProgram() {
+    // The embedded engine is loaded and connected by then: its own signal
+    // handlers must not keep the program alive.
+    const QString demo = dbtestkit::newDatabase(true);
+    {
+        QSettings settings(home_->filePath(QStringLiteral(".config/Varnetic/Quillory.ini")),
+                           QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Database"), demo);
+    }
+    startProgram();
+    QVERIFY2(!waitForWindow(QStringLiteral("Log in")).isEmpty(), "the login dialog did not appear");
+    program_->terminate(); // SIGTERM
+    QVERIFY2(program_->waitForFinished(15000), "the program ignored SIGTERM");
+    QCOMPARE(program_->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program_->exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestWholeProgram)
