@@ -199,6 +199,9 @@ void TMainForm::createToolBar() {
     };
     ToolButtonOptions = button("ToolButtonOptions", QStyle::SP_FileDialogDetailedView,
                                &TMainForm::ShowProgramOptions);
+    // The separator that follows the options button goes with it.
+    ToolButtonOptionsSeparator = ToolBar->actions().constLast();
+    ToolButtonOptionsSeparator->setObjectName(QStringLiteral("ToolButtonOptionsSeparator"));
     ToolButtonBrowse =
         button("ToolButtonBrowse", QStyle::SP_DirOpenIcon, &TMainForm::ShowBrowseIncidentsDlg);
     ToolButtonAllIncidents = button("ToolButtonAllIncidents", QStyle::SP_FileDialogListView,
@@ -318,6 +321,7 @@ void TMainForm::FormActivate() {
         dmData && (dmData->SecurityLevel == slOperator || dmData->SecurityLevel == slGuest);
     if (limited) {
         ToolButtonOptions->setVisible(false);
+        ToolButtonOptionsSeparator->setVisible(false);
         ProgramOptionsItem->setVisible(false);
         MenuProgramSeparator->setVisible(false);
     }

@@ -108,6 +108,7 @@ private:
 
     QToolBar* ToolBar;
     QAction* ToolButtonOptions;
+    QAction* ToolButtonOptionsSeparator;
     QAction* ToolButtonBrowse;
     QAction* ToolButtonAllIncidents;
     QAction* ToolButtonBuildQuery;

@@ -82,6 +82,7 @@ void TestMainWindow::optionsCommandByLevel() {
     QCOMPARE(action("ProgramOptionsItem")->isVisible(), optionsShown);
     QCOMPARE(action("MenuProgramSeparator")->isVisible(), optionsShown);
     QCOMPARE(action("ToolButtonOptions")->isVisible(), optionsShown);
+    QCOMPARE(action("ToolButtonOptionsSeparator")->isVisible(), optionsShown);
     QVERIFY(action("ProgramExitItem")->isVisible());
     QVERIFY(action("popupTrayOptions")->isVisible());
     QCOMPARE(activations, 1);
