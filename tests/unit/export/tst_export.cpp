@@ -2,6 +2,7 @@
 // people (xlrd, csv, html.parser), the worksheet cell rule, rich-text cell
 // edges by resolution, output naming and the silent error guard.
 #include "uExcelFormat.h"
+#include "uListModel.h"
 #include "uListViewExport.h"
 #include "uNativeExcel.h"
 
@@ -29,15 +30,7 @@ const QList<QStringList> kSmallRows = {
 };
 
 std::unique_ptr<QStandardItemModel> makeList(const QList<QStringList>& rows) {
-    auto model = std::make_unique<QStandardItemModel>(0, int(kCaptions.size()));
-    model->setHorizontalHeaderLabels(kCaptions);
-    for (const QStringList& row : rows) {
-        QList<QStandardItem*> items;
-        for (const QString& text : row)
-            items << new QStandardItem(text);
-        model->appendRow(items);
-    }
-    return model;
+    return makeListModel(kCaptions, rows);
 }
 
 // An engine configured as the incidents list configures it, with a fixed

@@ -2,6 +2,7 @@
 // give the same bytes in every format, every row of a document written in
 // many chunks reads back, a row hook still gets the row's values, and a file
 // that cannot be written to the end is never left behind.
+#include "uListModel.h"
 #include "uListViewExport.h"
 #include "uRowTextSource.h"
 
@@ -65,15 +66,7 @@ private:
 };
 
 std::unique_ptr<QStandardItemModel> standardModel(const QList<QStringList>& rows) {
-    auto model = std::make_unique<QStandardItemModel>(0, int(kCaptions.size()));
-    model->setHorizontalHeaderLabels(kCaptions);
-    for (const QStringList& row : rows) {
-        QList<QStandardItem*> items;
-        for (const QString& text : row)
-            items << new QStandardItem(text);
-        model->appendRow(items);
-    }
-    return model;
+    return makeListModel(kCaptions, rows);
 }
 
 struct Export {
