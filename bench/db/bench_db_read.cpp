@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <firebird/Interface.h>
@@ -131,12 +130,7 @@ int main(int argc, char** argv) {
         prepareFirebirdEnvironment();
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("bench.fdb"));
-        QProcess create;
-        create.setProcessChannelMode(QProcess::ForwardedChannels);
-        create.start(QStringLiteral(QUILLORY_SOURCE_DIR "/scripts/create-db.sh"),
-                     {path, QStringLiteral("--no-forced-writes")});
-        if (!create.waitForFinished(120000) || create.exitCode() != 0)
-            throw QuilloryError(QStringLiteral("scripts/create-db.sh failed"));
+        createBenchDatabase(path);
 
         TdmData dm;
         dm.OpenConnection(QString(), path, QStringLiteral("SYSDBA"), QStringLiteral("tessaract"));

@@ -1,8 +1,20 @@
 #include "uBenchData.h"
 
+#include "uErrors.h"
 #include "udmData.h"
 
+#include <QProcess>
+
 #include <QVector>
+
+void createBenchDatabase(const QString& path) {
+    QProcess create;
+    create.setProcessChannelMode(QProcess::ForwardedChannels);
+    create.start(QStringLiteral(QUILLORY_SOURCE_DIR "/scripts/create-db.sh"),
+                 {path, QStringLiteral("--no-forced-writes")});
+    if (!create.waitForFinished(120000) || create.exitCode() != 0)
+        throw QuilloryError(QStringLiteral("scripts/create-db.sh failed"));
+}
 
 int generateBenchProject(TdmData& dm, int folders, int incidents) {
     dm.RestartTransaction(dm.transDefault);

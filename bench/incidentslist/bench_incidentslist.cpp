@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <cstdio>
@@ -70,12 +69,7 @@ int main(int argc, char** argv) {
         MessagesManager = &catalogue;
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("bench.fdb"));
-        QProcess create;
-        create.setProcessChannelMode(QProcess::ForwardedChannels);
-        create.start(QStringLiteral(QUILLORY_SOURCE_DIR "/scripts/create-db.sh"),
-                     {path, QStringLiteral("--no-forced-writes")});
-        if (!create.waitForFinished(120000) || create.exitCode() != 0)
-            throw QuilloryError(QStringLiteral("scripts/create-db.sh failed"));
+        createBenchDatabase(path);
 
         TdmData dm;
         dmData = &dm;
