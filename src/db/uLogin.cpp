@@ -216,18 +216,20 @@ void TFLogin::OnOK() {
         return;
     }
     const TProject project = boxProjects_[index];
-    const auto level = dmData->VerifyUser(project.Id, editName->text(), editRassword->text());
-    if (!level) {
+    const auto account = dmData->VerifyUser(project.Id, editName->text(), editRassword->text());
+    if (!account) {
         markFailedAttempt();
         return;
     }
 
     if (hooks_.mainWindow)
         hooks_.mainWindow->setWindowTitle(QStringLiteral("Varnetic Quillory - ") + project.Name);
-    dmData->UserName = editName->text();
-    dmData->SecurityLevel = *level;
+    // The account's own spelling: the database let "admin " in as "admin",
+    // and every later look-up of the user compares names exactly.
+    dmData->UserName = account->Name;
+    dmData->SecurityLevel = account->SecurityLevel;
     if (hooks_.preparePagesForLevel)
-        hooks_.preparePagesForLevel(*level);
+        hooks_.preparePagesForLevel(account->SecurityLevel);
     SettingsStore(SettingsStore::OpenMode::Create)
         .WriteInteger(QStringLiteral("Project"), project.Id);
 

@@ -185,8 +185,8 @@ int TdmData::LoadActiveProjects() {
     return static_cast<int>(ProjectsList.size());
 }
 
-std::optional<int> TdmData::VerifyUser(int projectId, const QString& name,
-                                       const QString& password) {
+std::optional<TUser> TdmData::VerifyUser(int projectId, const QString& name,
+                                         const QString& password) {
     qrVerifyUser.setInteger(QStringLiteral("ID_PROJECT"), projectId);
     try {
         qrVerifyUser.setString(QStringLiteral("NAME"), name);
@@ -196,11 +196,15 @@ std::optional<int> TdmData::VerifyUser(int projectId, const QString& name,
         return std::nullopt;
     }
     qrVerifyUser.open();
-    std::optional<int> level;
-    if (qrVerifyUser.next())
-        level = qrVerifyUser.asInteger(QStringLiteral("SECURITY_LEVEL"));
+    std::optional<TUser> account;
+    if (qrVerifyUser.next()) {
+        account = TUser();
+        account->Id = qrVerifyUser.asInteger(QStringLiteral("ID_USER"));
+        account->Name = qrVerifyUser.asString(QStringLiteral("NAME"));
+        account->SecurityLevel = qrVerifyUser.asInteger(QStringLiteral("SECURITY_LEVEL"));
+    }
     qrVerifyUser.close();
-    return level;
+    return account;
 }
 
 void TdmData::LoadUsers(int projectId) {

@@ -155,9 +155,11 @@ public:
     // Empties ProjectsList and fills it with the active projects (qrProjects,
     // Active left 1). Returns their count.
     int LoadActiveProjects();
-    // qrVerifyUser: the account's SECURITY_LEVEL, or nothing when the name,
-    // the password or the project do not match or the account is inactive.
-    std::optional<int> VerifyUser(int projectId, const QString& name, const QString& password);
+    // qrVerifyUser: the account (Id, Name as stored, SecurityLevel), or
+    // nothing when the name, the password or the project do not match or the
+    // account is inactive. The database ignores trailing blanks when it
+    // compares, so the stored name may differ from the typed one by those.
+    std::optional<TUser> VerifyUser(int projectId, const QString& name, const QString& password);
     // Empties UsersList and fills it with the project's accounts (qrUsers).
     void LoadUsers(int projectId);
     // Empties ProjectsList and fills it with every project (qrAllProjects);

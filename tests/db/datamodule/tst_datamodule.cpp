@@ -131,6 +131,8 @@ void TestDataModule::verifyUser_data() {
                                               << "VEXIL" << -1;
     QTest::newRow("account of another project") << 2 << "john"
                                                 << "john" << -1;
+    QTest::newRow("name with a trailing blank") << 1 << "admin "
+                                                << "vexil" << 0;
     QTest::newRow("character outside Latin-1") << 1 << "admin"
                                                << "vexil€" << -1;
 }
@@ -140,8 +142,11 @@ void TestDataModule::verifyUser() {
     QFETCH(QString, name);
     QFETCH(QString, password);
     QFETCH(int, level);
-    const std::optional<int> result = dm.VerifyUser(project, name, password);
-    QCOMPARE(result.value_or(-1), level);
+    const std::optional<TUser> result = dm.VerifyUser(project, name, password);
+    QCOMPARE(result ? result->SecurityLevel : -1, level);
+    // The account as stored, whatever blanks the typed name trailed.
+    if (result)
+        QCOMPARE(result->Name, name.trimmed());
 }
 
 void TestDataModule::lookupLists_data() {

@@ -10,6 +10,7 @@
 #include "uIncidentGeneralPage.h"
 #include "uIncidentMemo.h"
 #include "uIncidentRecord.h"
+#include "uLogin.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
 #include "uNotificationMail.h"
@@ -70,6 +71,7 @@ private slots:
     void closeQuestion_data();
     void closeQuestion();
     void guestCannotSave();
+    void trailingBlankLoginCreatesIncident();
     void failedSaveKeepsEdits_data();
     void failedSaveKeepsEdits();
     void editBoxesStopAtColumnWidths();
@@ -507,6 +509,37 @@ void TestIncidentEditor::guestCannotSave() {
     QCOMPARE(value(QString("SELECT DESCRIPTION FROM INCIDENTS WHERE ID_INCIDENT = %1").arg(id))
                  .toString(),
              QString("Wrong total in report #1"));
+}
+
+void TestIncidentEditor::trailingBlankLoginCreatesIncident() {
+    // The database lets "admin " in; the incident it files must still name
+    // an account that exists.
+    dmData->CloseConnection();
+    delete dmData;
+    dmData = new TdmData;
+    TFLogin::Hooks hooks;
+    hooks.connectionFields = [this] {
+        return TFLogin::ConnectionFields{QString(), path_, "Demo", "SYSDBA", QString()};
+    };
+    TFLogin login(hooks);
+    login.findChild<QLineEdit*>("editName")->setText("admin ");
+    login.findChild<QLineEdit*>("editRassword")->setText("vexil");
+    login.OnOK();
+    QCOMPARE(login.result(), int(QDialog::Accepted));
+    FOptions->ActivateDefaults();
+    const int before = value("SELECT COUNT(*) FROM INCIDENTS").toInt();
+
+    auto editor = open(-1);
+    QTest::keyClicks(editor->tabGeneral->editSubject, "Filed with a blank");
+    answerNextQuestion("butYes");
+    QVERIFY(editor->close());
+    QCOMPARE(boxTexts(TMessageBox::takeShown()), QStringList());
+    QCOMPARE(value("SELECT COUNT(*) FROM INCIDENTS").toInt(), before + 1);
+    QCOMPARE(value(QString("SELECT U.NAME FROM INCIDENTS I JOIN USERS U ON U.ID_USER = "
+                           "I.FROM_USER WHERE I.ID_INCIDENT = %1")
+                       .arg(editor->IncidentId))
+                 .toString(),
+             QString("admin"));
 }
 
 void TestIncidentEditor::failedSaveKeepsEdits_data() {

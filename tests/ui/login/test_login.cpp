@@ -27,7 +27,7 @@ private slots:
     void failedAttempts();
     void threeFailuresThenSuccess();
     void retryAfterFailedLoadingKeepsTheChosenProject();
-    void trailingBlankFindsNoSavedQueries();
+    void trailingBlankLogsInAsTheAccount();
     void savedProjectPreselection_data();
     void savedProjectPreselection();
     void noActiveProject();
@@ -221,14 +221,15 @@ void TestLogin::retryAfterFailedLoadingKeepsTheChosenProject() {
     QCOMPARE(SettingsStore().ReadInteger(QStringLiteral("Project")), std::optional<int>(3));
 }
 
-void TestLogin::trailingBlankFindsNoSavedQueries() {
-    // The database compares text with trailing blanks ignored, the program
-    // compares names exactly: the login succeeds, but the account's saved
-    // queries are not found.
+void TestLogin::trailingBlankLogsInAsTheAccount() {
+    // The database compares text with trailing blanks ignored and lets
+    // "admin " in; from then on the program knows the user by the account's
+    // own name, so that its saved queries (and every other look-up) find it.
     auto login = makeLogin({QString(), demoPath_, QStringLiteral("SYSDBA"), QString()});
     QVERIFY(tryLogin(*login, QStringLiteral("admin "), QStringLiteral("vexil")));
-    QCOMPARE(dmData->UserName, QStringLiteral("admin "));
-    QVERIFY(dmData->QueriesList.isEmpty());
+    QCOMPARE(dmData->UserName, QStringLiteral("admin"));
+    QVERIFY(dmData->CurrentUser());
+    QVERIFY(!dmData->QueriesList.isEmpty());
 }
 
 void TestLogin::savedProjectPreselection_data() {
