@@ -1,5 +1,6 @@
 #include "uLogin.h"
 
+#include "uErrors.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
 #include "uResources.h"
@@ -122,19 +123,66 @@ bool TFLogin::connectLoop() {
     }
 }
 
+QString TFLogin::prepareDatabase() {
+    const auto& m = MessagesManager->Login;
+    try {
+        const TDatabaseCheck check = dmData->CheckDatabase();
+        switch (check.verdict) {
+        case TDatabaseCheck::Verdict::Usable:
+            break;
+        case TDatabaseCheck::Verdict::NoQuilloryTables:
+            return m.NoQuilloryTables;
+        case TDatabaseCheck::Verdict::MissingTables:
+            return m.MissingTables.arg(check.missingTables.join(QStringLiteral(", ")));
+        case TDatabaseCheck::Verdict::OtherVersion:
+            return m.OtherVersion.arg(check.version, QLatin1String(TdmData::SchemaVersion));
+        }
+        dmData->LoadActiveProjects();
+    } catch (const std::exception& error) {
+        // An account without read rights, a damaged database: the
+        // database's own words say what to correct.
+        return m.DatabaseUnreadable + QStringLiteral("\n\n") + errorText(error);
+    }
+    return QString();
+}
+
+void TFLogin::leaveDatabase() {
+    try {
+        dmData->CloseConnection();
+    } catch (const EFbError& error) {
+        // The connection is gone whatever its last commit said; this
+        // database is being left because of what the user is told next.
+        qWarning("Closing the database connection failed: %s", qPrintable(error.message()));
+    }
+}
+
 void TFLogin::FormCreate() {
     LoadMessages();
-    if (!connectLoop())
-        return;
+    {
+        const QSignalBlocker block(comboProjects);
+        comboProjects->clear();
+        boxProjects_.clear();
+    }
+    for (;;) {
+        if (!connectLoop())
+            return;
+        const QString problem = prepareDatabase();
+        if (problem.isEmpty())
+            break;
+        // A database that answers but cannot be logged into is left, so that
+        // cancelling the connection settings ends the program just as with
+        // an unreachable one; confirming them tries the new values.
+        leaveDatabase();
+        TMessageBox::error(this, problem);
+        if (!hooks_.showConnectionSettings || !hooks_.showConnectionSettings())
+            return;
+    }
 
     const QString alias = hooks_.connectionFields ? hooks_.connectionFields().alias : QString();
     lbDatabaseAlias->setText(alias.isEmpty() ? QStringLiteral("Alias") : alias);
 
     {
         const QSignalBlocker block(comboProjects);
-        comboProjects->clear();
-        boxProjects_.clear();
-        dmData->LoadActiveProjects();
         boxProjects_ = dmData->ProjectsList;
         for (const TProject& project : std::as_const(boxProjects_))
             comboProjects->addItem(project.Name);

@@ -57,6 +57,10 @@ protected:
 
 private:
     bool connectLoop();
+    // Makes sure the connected database can be logged into and loads its
+    // active projects; otherwise the text that tells the user why not.
+    QString prepareDatabase();
+    void leaveDatabase();
     void restoreMainWindowGeometry();
     void loadLookupLists();
     void markFailedAttempt();

@@ -3,12 +3,20 @@
 #include "uFbError.h"
 
 #include <QtGlobal>
+#include <utility>
 
 TdmData* dmData = nullptr;
 
 namespace {
 const char* const incidentsPrefix = "SELECT * FROM INCIDENTS WHERE ID_PROJECT = ";
-}
+
+// Every table the program reads or writes.
+const char* const quilloryTables[] = {"PROJECTS", "USERS",    "FOLDERS",     "INCIDENTS",
+                                      "HISTORY",  "QUERY",    "STATUS",      "PRIORITY",
+                                      "SEVERITY", "CATEGORY", "SYSTEM_TABLE"};
+} // namespace
+
+const char* const TdmData::SchemaVersion = "2.4";
 
 TdmData::TdmData()
     : transDefault(&dbServer),
@@ -167,6 +175,46 @@ void TdmData::ExecuteQuery(int index) {
     IncidentsSQL = IncidentsStatement(CurrentProjectId(), QueriesList.at(index).SQL);
     if (OpenIncidentsList)
         OpenIncidentsList();
+}
+
+TDatabaseCheck TdmData::CheckDatabase() {
+    TDatabaseCheck check;
+    QStringList wanted;
+    for (const char* table : quilloryTables)
+        wanted << QString::fromLatin1(table);
+    // The system tables can be read by every account, so this tells a
+    // database without our tables apart from one that refuses to be read.
+    TFbQuery tables(&dbServer, &transDefault);
+    tables.setSQL(QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE "
+                                 "RDB$SYSTEM_FLAG = 0 AND RDB$RELATION_NAME IN ('%1')")
+                      .arg(wanted.join(QStringLiteral("', '"))));
+    tables.open();
+    QStringList found;
+    while (tables.next())
+        found << tables.asString(0).trimmed();
+    tables.close();
+    for (const QString& table : std::as_const(wanted))
+        if (!found.contains(table))
+            check.missingTables << table;
+    if (check.missingTables.size() == wanted.size()) {
+        check.verdict = TDatabaseCheck::Verdict::NoQuilloryTables;
+        return check;
+    }
+    if (!check.missingTables.isEmpty()) {
+        check.verdict = TDatabaseCheck::Verdict::MissingTables;
+        return check;
+    }
+
+    TFbQuery version(&dbServer, &transDefault);
+    version.setSQL(
+        QStringLiteral("SELECT PROPERTY_VALUE FROM SYSTEM_TABLE WHERE PROPERTY_NAME = 'Version'"));
+    version.open();
+    if (version.next())
+        check.version = version.asString(0).trimmed();
+    version.close();
+    if (!check.version.isEmpty() && check.version != QLatin1String(SchemaVersion))
+        check.verdict = TDatabaseCheck::Verdict::OtherVersion;
+    return check;
 }
 
 int TdmData::LoadActiveProjects() {

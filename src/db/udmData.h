@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -44,6 +45,20 @@ struct TQuerySQL {
 
 // The four lookup tables, in the order the login loads them.
 enum class LookupKind { Status, Priority, Severity, Category };
+
+// What a connected database holds, as far as the login must know before it
+// offers the database's projects.
+struct TDatabaseCheck {
+    enum class Verdict {
+        Usable,           // every table there, of the version this program knows
+        NoQuilloryTables, // none of the program's tables
+        MissingTables,    // some of them (missingTables)
+        OtherVersion      // the tables of another version (version)
+    };
+    Verdict verdict = Verdict::Usable;
+    QStringList missingTables;
+    QString version; // the SYSTEM_TABLE 'Version' row, trimmed; empty without one
+};
 
 // Security levels of an account.
 enum SecurityLevels { slAdministrator = 0, slOperator = 1, slGuest = 2, slInactive = 3 };
@@ -150,6 +165,17 @@ public:
     // The first account whose Name equals UserName exactly; nullptr if none.
     const TUser* CurrentUser() const;
     QList<TInfoCel>& LookupList(LookupKind kind);
+
+    // The database version (SYSTEM_TABLE 'Version') whose tables and
+    // procedures this program reads and writes.
+    static const char* const SchemaVersion;
+    // Whether the connected database is a Quillory database of SchemaVersion:
+    // the tables the program reads are looked up in the system tables, then
+    // the version is read. A database without a 'Version' row (or with an
+    // empty one) counts as usable: nothing says it is of another version.
+    // Throws EFbError when
+    // the database refuses the reads (an account without read rights).
+    TDatabaseCheck CheckDatabase();
 
     // The login's steps, for TFLogin.
     // Empties ProjectsList and fills it with the active projects (qrProjects,

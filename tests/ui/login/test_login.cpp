@@ -32,6 +32,10 @@ private slots:
     void savedProjectPreselection();
     void noActiveProject();
     void unreachableDatabase();
+    void databaseThatCannotBeLoggedInto_data();
+    void databaseThatCannotBeLoggedInto();
+    void wrongDatabaseThenAGoodOne();
+    void accountWithoutReadRights();
     void lookupLanguage_data();
     void lookupLanguage();
     void geometryStopsAtFirstMissingValue();
@@ -49,6 +53,10 @@ private:
     int pagesLevel_ = -1;
     int adminListsReloads_ = 0;
     int adminListsFailures_ = 0; // how many refills of the admin lists fail
+    // What the connection settings hold; confirming them (when correctedTarget_
+    // names a database) puts that one there.
+    dbtestkit::Target settingsTarget_;
+    dbtestkit::Target correctedTarget_;
     QString demoPath_;
 };
 
@@ -69,6 +77,7 @@ void TestLogin::init() {
     pagesLevel_ = -1;
     adminListsReloads_ = 0;
     adminListsFailures_ = 0;
+    correctedTarget_ = {};
     mainWindow_.setWindowTitle(QStringLiteral("Varnetic Quillory"));
     mainWindow_.setGeometry(100, 100, 798, 598);
     TMessageBox::takeShown();
@@ -80,14 +89,19 @@ void TestLogin::cleanup() {
 }
 
 std::unique_ptr<TFLogin> TestLogin::makeLogin(const dbtestkit::Target& target) {
+    settingsTarget_ = target;
     TFLogin::Hooks hooks;
-    hooks.connectionFields = [target] {
-        return TFLogin::ConnectionFields{target.server, target.database, QStringLiteral("Test"),
-                                         target.user, target.password};
+    hooks.connectionFields = [this] {
+        const dbtestkit::Target& t = settingsTarget_;
+        return TFLogin::ConnectionFields{t.server, t.database, QStringLiteral("Test"), t.user,
+                                         t.password};
     };
     hooks.showConnectionSettings = [this] {
         ++settingsShown_;
-        return false;
+        if (correctedTarget_.database.isEmpty())
+            return false;
+        settingsTarget_ = correctedTarget_;
+        return true;
     };
     hooks.preparePagesForLevel = [this](int level) { pagesLevel_ = level; };
     hooks.reloadAdminLists = [this] {
@@ -296,6 +310,103 @@ void TestLogin::unreachableDatabase() {
     // Shown without a connection, the dialog closes itself with Cancel.
     QCOMPARE(login->exec(), int(QDialog::Rejected));
     QVERIFY(TMessageBox::takeShown().isEmpty());
+}
+
+void TestLogin::databaseThatCannotBeLoggedInto_data() {
+    QTest::addColumn<QString>("sql"); // run on the database first, ";" between statements
+    QTest::addColumn<bool>("blank");  // a new empty database instead of a Quillory one
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty database")
+        << QString() << true
+        << "This database has no Quillory tables. Please choose a Quillory database in the "
+           "connection settings.";
+    QTest::newRow("only some of the tables")
+        << "CREATE TABLE PROJECTS (ID_PROJECT INTEGER);"
+           "CREATE TABLE USERS (ID_USER INTEGER)"
+        << true
+        << "This database lacks the Quillory tables FOLDERS, INCIDENTS, HISTORY, QUERY, STATUS, "
+           "PRIORITY, SEVERITY, CATEGORY, SYSTEM_TABLE. Please choose a complete Quillory "
+           "database in the connection settings.";
+    QTest::newRow("newer version")
+        << "UPDATE SYSTEM_TABLE SET PROPERTY_VALUE = '3.0' WHERE PROPERTY_NAME = 'Version'" << false
+        << "This database is of version 3.0, but this program works with databases of version "
+           "2.4. Please choose a database of version 2.4 in the connection settings.";
+    QTest::newRow("older version")
+        << "UPDATE SYSTEM_TABLE SET PROPERTY_VALUE = '2.3' WHERE PROPERTY_NAME = 'Version'" << false
+        << "This database is of version 2.3, but this program works with databases of version "
+           "2.4. Please choose a database of version 2.4 in the connection settings.";
+}
+
+void TestLogin::databaseThatCannotBeLoggedInto() {
+    QFETCH(QString, sql);
+    QFETCH(bool, blank);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    dbtestkit::Target target{QString(), dir.filePath(QStringLiteral("blank.fdb")),
+                             QStringLiteral("SYSDBA"), QString()};
+    if (blank)
+        dmData->dbServer.createDatabase(target.server, target.database, target.user,
+                                        target.password);
+    else
+        target = dbtestkit::embeddedTarget(true);
+    if (!dmData->dbServer.connected())
+        dmData->OpenConnection(target.server, target.database, target.user, target.password);
+    for (const QString& statement : sql.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        run(statement);
+    dmData->CloseConnection();
+
+    // The database answers, but there is nothing to log into: the reason,
+    // then the connection settings; cancelling them ends the program.
+    auto login = makeLogin(target);
+    const auto shown = TMessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].kind, TMessageBox::Kind::Error);
+    QCOMPARE(shown[0].text, message);
+    QCOMPARE(settingsShown_, 1);
+    QVERIFY(!dmData->dbServer.connected());
+    QCOMPARE(login->exec(), int(QDialog::Rejected));
+}
+
+void TestLogin::wrongDatabaseThenAGoodOne() {
+    // The connection settings accept a database as soon as it connects; an
+    // empty one is refused again by the login, and the user corrects the path.
+    QTemporaryDir dir;
+    const QString blank = dir.filePath(QStringLiteral("blank.fdb"));
+    dmData->dbServer.createDatabase(QString(), blank, QStringLiteral("SYSDBA"), QString());
+    dmData->CloseConnection();
+    correctedTarget_ = {QString(), demoPath_, QStringLiteral("SYSDBA"), QString()};
+    auto login = makeLogin({QString(), blank, QStringLiteral("SYSDBA"), QString()});
+    QCOMPARE(TMessageBox::takeShown().size(), 1);
+    QCOMPARE(settingsShown_, 1);
+    QCOMPARE(login->findChild<QComboBox*>("comboProjects")->currentText(), QStringLiteral("Demo"));
+    QVERIFY(tryLogin(*login, QStringLiteral("admin"), QStringLiteral("vexil")));
+    QVERIFY(TMessageBox::takeShown().isEmpty());
+}
+
+void TestLogin::accountWithoutReadRights() {
+    if (!dbtestkit::serverAvailable())
+        QSKIP(dbtestkit::serverMissingReason());
+    // A server account that may attach but was granted nothing.
+    const dbtestkit::Target owner = dbtestkit::serverTarget(true);
+    const QString user = QStringLiteral("NORIGHTS%1").arg(QCoreApplication::applicationPid());
+    const QString password = QStringLiteral("nr1");
+    dmData->OpenConnection(owner.server, owner.database, owner.user, owner.password);
+    run(QStringLiteral("CREATE OR ALTER USER %1 PASSWORD '%2'").arg(user, password));
+    dmData->CloseConnection();
+    auto login = makeLogin({owner.server, owner.database, user, password});
+    dmData->OpenConnection(owner.server, owner.database, owner.user, owner.password);
+    run(QStringLiteral("DROP USER %1").arg(user));
+    dmData->CloseConnection();
+    const auto shown = TMessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    // The database's own words follow the program's.
+    QVERIFY2(shown[0].text.startsWith(
+                 QStringLiteral("The program cannot read this database. The database says:\n\n")),
+             qPrintable(shown[0].text));
+    QVERIFY2(shown[0].text.contains(QStringLiteral("no permission for SELECT access")),
+             qPrintable(shown[0].text));
+    QCOMPARE(settingsShown_, 1);
+    QCOMPARE(login->exec(), int(QDialog::Rejected));
 }
 
 void TestLogin::lookupLanguage_data() {
