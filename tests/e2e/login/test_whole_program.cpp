@@ -1,6 +1,7 @@
 #include "uDbTestKit.h"
 
 #include <QDir>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@ private slots:
     void logInToTheDemoProject();
     void noSettingsNoDatabaseCancelEnds();
     void terminationSignalEndsTheProgram();
+    void startsRightAfterAnotherClientLeft();
 
 private:
     QString xdo(const QStringList& arguments);
@@ -30,17 +32,29 @@ private:
     std::unique_ptr<QProcess> program_;
 };
 
+namespace {
+bool acceptsConnections(const QString& socketPath) {
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    return socket.waitForConnected(1000);
+}
+} // namespace
+
 void TestWholeProgram::initTestCase() {
     dbtestkit::prepare();
-    QTemporaryFile displayFile;
-    QVERIFY(displayFile.open());
     // Xvfb picks a free display and writes its number to the descriptor.
+    // Without -noreset it resets whenever its last client leaves (a program
+    // that ended, an xdotool call), and a program starting meanwhile cannot
+    // open the display.
     xvfb_.start(QStringLiteral("sh"),
-                {QStringLiteral("-c"),
-                 QStringLiteral("exec Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp")});
+                {QStringLiteral("-c"), QStringLiteral("exec Xvfb -displayfd 1 -noreset -screen 0 "
+                                                      "1280x800x24 -nolisten tcp")});
     QVERIFY(xvfb_.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(xvfb_.canReadLine(), 15000);
-    display_ = QLatin1Char(':') + QString::fromLatin1(xvfb_.readLine().trimmed());
+    const QString number = QString::fromLatin1(xvfb_.readLine().trimmed());
+    display_ = QLatin1Char(':') + number;
+    QTRY_VERIFY_WITH_TIMEOUT(acceptsConnections(QStringLiteral("/tmp/.X11-unix/X") + number),
+                             15000);
 }
 
 void TestWholeProgram::cleanupTestCase() {
@@ -175,6 +189,18 @@ void TestWholeProgram::terminationSignalEndsTheProgram() {
     QVERIFY2(program_->waitForFinished(15000), "the program ignored SIGTERM");
     QCOMPARE(program_->exitStatus(), QProcess::NormalExit);
     QCOMPARE(program_->exitCode(), 0);
+}
+
+void TestWholeProgram::startsRightAfterAnotherClientLeft() {
+    // What harnesses do: ask the display something, then start the program.
+    // The display must not be resetting itself just then.
+    for (int round = 0; round < 10; ++round) {
+        xdo({QStringLiteral("getdisplaygeometry")});
+        startProgram();
+        QVERIFY2(!waitForWindow(QStringLiteral("Program settings")).isEmpty(),
+                 qPrintable(QStringLiteral("start %1 did not open its window").arg(round + 1)));
+        cleanup();
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWholeProgram)
