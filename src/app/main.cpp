@@ -10,6 +10,7 @@
 #include "uIncidentsState.h"
 #include "uLogin.h"
 #include "uMain.h"
+#include "uMessageBox.h"
 #include "uMessagesManager.h"
 #include "uNewQuery.h"
 #include "uOptions.h"
@@ -22,7 +23,6 @@
 #include "udmData.h"
 
 #include <QEventLoop>
-#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -42,18 +42,14 @@ QString storedLanguage() {
 }
 
 // The login reaches the options dialog and the main window through these.
-// The splash, while it still stands, would cover the connection settings
-// that the login may have to show during start-up.
-TFLogin::Hooks loginHooks(const QPointer<TFSplash>& splash) {
+TFLogin::Hooks loginHooks() {
     TFLogin::Hooks hooks;
     hooks.connectionFields = [] {
         return TFLogin::ConnectionFields{FOptions->ServerText(), FOptions->DatabaseText(),
                                          FOptions->AliasText(), FOptions->UserText(),
                                          FOptions->PasswordText()};
     };
-    hooks.showConnectionSettings = [splash] {
-        if (splash)
-            splash->hide();
+    hooks.showConnectionSettings = [] {
         FOptions->SetConnectionOnlyMode();
         return FOptions->exec() == QDialog::Accepted;
     };
@@ -131,8 +127,9 @@ int main(int argc, char** argv) {
         prepareFirebirdEnvironment();
     } catch (const std::exception& error) {
         // Without its private folders the engine may still reach a server;
-        // the login's connection settings show what fails.
-        QuilloryApplication::showUnhandledError(error);
+        // the login's connection settings show what fails. No parent: the
+        // splash, the only window so far, steps aside for the message.
+        TMessageBox::error(nullptr, errorText(error));
     }
 
     dmData = new TdmData;
@@ -149,10 +146,12 @@ int main(int argc, char** argv) {
     FOptions = new TFOptions(MainForm);
     wireMainWindowCommands();
     wireWorkspace();
-    FLogin = new TFLogin(loginHooks(QPointer<TFSplash>(splash)), MainForm);
+    FLogin = new TFLogin(loginHooks(), MainForm);
     FConfirm = new TFConfirm(MainForm);
 
-    waitWithSplash(SplashMilliseconds);
+    // A splash that stepped aside for a message has nothing left to show.
+    if (splash->isVisible())
+        waitWithSplash(SplashMilliseconds);
     delete splash;
 
     if (FLogin->exec() != QDialog::Accepted) {

@@ -3,7 +3,7 @@
 #include "UVersionInfo.h"
 #include "uResources.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QLabel>
 #include <QScreen>
 
@@ -27,6 +27,15 @@ TFSplash::TFSplash(QWidget* parent)
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    // Removed by Qt when the splash is destroyed.
+    qApp->installEventFilter(this);
+}
+
+bool TFSplash::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && watched != this && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->isWindow())
+        hide();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFSplash::showEvent(QShowEvent* event) {

@@ -1,4 +1,5 @@
 #include "uDbTestKit.h"
+#include "uFbConnection.h"
 
 #include <QDir>
 #include <QLocalSocket>
@@ -20,11 +21,15 @@ private slots:
     void noSettingsNoDatabaseCancelEnds();
     void terminationSignalEndsTheProgram();
     void startsRightAfterAnotherClientLeft();
+    void startUpMessageOnTop_data();
+    void startUpMessageOnTop();
 
 private:
     QString xdo(const QStringList& arguments);
     QString waitForWindow(const QString& title, int timeoutMs = 20000);
-    void startProgram();
+    void startProgram(const QProcessEnvironment& extra = QProcessEnvironment(),
+                      const QStringList& unset = {});
+    QStringList visibleWindows();
 
     QProcess xvfb_;
     QString display_;
@@ -99,19 +104,29 @@ QString TestWholeProgram::waitForWindow(const QString& title, int timeoutMs) {
     return QString();
 }
 
-void TestWholeProgram::startProgram() {
+void TestWholeProgram::startProgram(const QProcessEnvironment& extra, const QStringList& unset) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display_);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("HOME"), home_->path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_->filePath(QStringLiteral(".config")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_->path());
+    env.insert(extra);
+    for (const QString& name : unset)
+        env.remove(name);
     program_ = std::make_unique<QProcess>();
     program_->setProcessEnvironment(env);
     program_->setProcessChannelMode(QProcess::ForwardedChannels);
     program_->start(
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quillory")), {});
     QVERIFY(program_->waitForStarted());
+}
+
+// Every window of the program on screen.
+QStringList TestWholeProgram::visibleWindows() {
+    return xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                QString::number(program_->processId())})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 void TestWholeProgram::logInToTheDemoProject() {
@@ -159,11 +174,7 @@ void TestWholeProgram::noSettingsNoDatabaseCancelEnds() {
     QVERIFY(waitForWindow(QStringLiteral("Varnetic Quillory.*"), 500).isEmpty());
     // Nothing else of the program is on screen: the splash has stepped aside
     // instead of covering the settings.
-    const QStringList visible =
-        xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-             QString::number(program_->processId())})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(visible, QStringList{options});
+    QCOMPARE(visibleWindows(), QStringList{options});
     xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), options});
     xdo({QStringLiteral("key"), QStringLiteral("Escape")});
     QVERIFY(program_->waitForFinished(20000));
@@ -201,6 +212,62 @@ void TestWholeProgram::startsRightAfterAnotherClientLeft() {
                  qPrintable(QStringLiteral("start %1 did not open its window").arg(round + 1)));
         cleanup();
     }
+}
+
+void TestWholeProgram::startUpMessageOnTop_data() {
+    QTest::addColumn<QString>("database"); // "blank", "no project" or none
+    QTest::addColumn<bool>("brokenCache"); // the engine's private folders cannot be made
+    QTest::addColumn<QString>("next");     // the window after the message
+    QTest::newRow("database without Quillory tables") << "blank" << false << "Program settings";
+    QTest::newRow("no active project") << "no project" << false << "Log in";
+    QTest::newRow("Firebird environment not prepared") << QString() << true << "Program settings";
+}
+
+void TestWholeProgram::startUpMessageOnTop() {
+    QFETCH(QString, database);
+    QFETCH(bool, brokenCache);
+    QFETCH(QString, next);
+    QString path;
+    if (database == QLatin1String("blank")) {
+        path = home_->filePath(QStringLiteral("blank.fdb"));
+        TFbConnection connection;
+        connection.createDatabase(QString(), path, QStringLiteral("SYSDBA"), QString());
+        connection.close();
+    } else if (database == QLatin1String("no project")) {
+        path = dbtestkit::newDatabase(false);
+    }
+    if (!path.isEmpty()) {
+        QSettings settings(home_->filePath(QStringLiteral(".config/Varnetic/Quillory.ini")),
+                           QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Database"), path);
+    }
+    QProcessEnvironment extra;
+    QStringList unset;
+    if (brokenCache) {
+        // A file where the cache folder should be.
+        const QString blocker = home_->filePath(QStringLiteral("cache"));
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        extra.insert(QStringLiteral("XDG_CACHE_HOME"), blocker);
+        unset << QStringLiteral("FIREBIRD") << QStringLiteral("FIREBIRD_LOCK");
+    }
+    startProgram(extra, unset);
+
+    // The message, and nothing of the program above or beside it.
+    const QString message = waitForWindow(QStringLiteral("Quillory"));
+    QVERIFY2(!message.isEmpty(), "no message appeared");
+    QCOMPARE(visibleWindows(), QStringList{message});
+    xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), message});
+    xdo({QStringLiteral("key"), QStringLiteral("Return")});
+
+    const QString window = waitForWindow(next);
+    QVERIFY2(!window.isEmpty(), qPrintable(next + QStringLiteral(" did not open")));
+    QCOMPARE(visibleWindows(), QStringList{window});
+    xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    xdo({QStringLiteral("key"), QStringLiteral("Escape")});
+    QVERIFY(program_->waitForFinished(20000));
+    QCOMPARE(program_->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program_->exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestWholeProgram)
