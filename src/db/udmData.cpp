@@ -212,8 +212,18 @@ TDatabaseCheck TdmData::CheckDatabase() {
     if (version.next())
         check.version = version.asString(0).trimmed();
     version.close();
-    if (!check.version.isEmpty() && check.version != QLatin1String(SchemaVersion))
+    if (!check.version.isEmpty() && check.version != QLatin1String(SchemaVersion)) {
         check.verdict = TDatabaseCheck::Verdict::OtherVersion;
+        return check;
+    }
+
+    // The engine checks read rights when it prepares a statement: an account
+    // that may not read one of the tables is told now, not window by window.
+    // The statements stay prepared for their later use.
+    for (TFbQuery* reader : {&qrGetRootFolders, &qrGetFolders, &qrGetRootIncidents, &qrGetIncidents,
+                             &qrGetIncident, &qrGetHistory, &qrGetQueries, &qrGetTotalIncidents,
+                             &qrProjects, &qrVerifyUser, &qrUsers, &qrAllProjects})
+        reader->prepare();
     return check;
 }
 

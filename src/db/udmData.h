@@ -170,11 +170,11 @@ public:
     // procedures this program reads and writes.
     static const char* const SchemaVersion;
     // Whether the connected database is a Quillory database of SchemaVersion:
-    // the tables the program reads are looked up in the system tables, then
-    // the version is read. A database without a 'Version' row (or with an
-    // empty one) counts as usable: nothing says it is of another version.
-    // Throws EFbError when
-    // the database refuses the reads (an account without read rights).
+    // the tables the program reads are looked up in the system tables, the
+    // version is read, and the shared reading statements are prepared. A
+    // database without a 'Version' row (or with an empty one) counts as
+    // usable: nothing says it is of another version. Throws EFbError when the
+    // database refuses a read (an account without read rights on a table).
     TDatabaseCheck CheckDatabase();
 
     // The login's steps, for TFLogin.

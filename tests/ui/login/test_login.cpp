@@ -35,6 +35,7 @@ private slots:
     void databaseThatCannotBeLoggedInto_data();
     void databaseThatCannotBeLoggedInto();
     void wrongDatabaseThenAGoodOne();
+    void accountWithoutReadRights_data();
     void accountWithoutReadRights();
     void lookupLanguage_data();
     void lookupLanguage();
@@ -383,15 +384,29 @@ void TestLogin::wrongDatabaseThenAGoodOne() {
     QVERIFY(TMessageBox::takeShown().isEmpty());
 }
 
+void TestLogin::accountWithoutReadRights_data() {
+    QTest::addColumn<QStringList>("granted"); // tables the account may read
+    QTest::addColumn<QString>("refused");     // the table the database names
+    QTest::newRow("no rights at all") << QStringList() << "SYSTEM_TABLE";
+    QTest::newRow("every table but the history")
+        << QStringList{"PROJECTS", "USERS",    "FOLDERS",  "INCIDENTS", "QUERY",
+                       "STATUS",   "PRIORITY", "SEVERITY", "CATEGORY",  "SYSTEM_TABLE"}
+        << "HISTORY";
+}
+
 void TestLogin::accountWithoutReadRights() {
+    QFETCH(QStringList, granted);
+    QFETCH(QString, refused);
     if (!dbtestkit::serverAvailable())
         QSKIP(dbtestkit::serverMissingReason());
-    // A server account that may attach but was granted nothing.
+    // A server account that may attach, with read rights on some tables only.
     const dbtestkit::Target owner = dbtestkit::serverTarget(true);
     const QString user = QStringLiteral("NORIGHTS%1").arg(QCoreApplication::applicationPid());
     const QString password = QStringLiteral("nr1");
     dmData->OpenConnection(owner.server, owner.database, owner.user, owner.password);
     run(QStringLiteral("CREATE OR ALTER USER %1 PASSWORD '%2'").arg(user, password));
+    for (const QString& table : std::as_const(granted))
+        run(QStringLiteral("GRANT SELECT ON %1 TO %2").arg(table, user));
     dmData->CloseConnection();
     auto login = makeLogin({owner.server, owner.database, user, password});
     dmData->OpenConnection(owner.server, owner.database, owner.user, owner.password);
@@ -403,7 +418,8 @@ void TestLogin::accountWithoutReadRights() {
     QVERIFY2(shown[0].text.startsWith(
                  QStringLiteral("The program cannot read this database. The database says:\n\n")),
              qPrintable(shown[0].text));
-    QVERIFY2(shown[0].text.contains(QStringLiteral("no permission for SELECT access")),
+    QVERIFY2(shown[0].text.contains(
+                 QStringLiteral("no permission for SELECT access to TABLE %1").arg(refused)),
              qPrintable(shown[0].text));
     QCOMPARE(settingsShown_, 1);
     QCOMPARE(login->exec(), int(QDialog::Rejected));
