@@ -141,7 +141,7 @@ void TestCatalogue::sectionSizes_data() {
         {"AboutBox", 5},          {"BrowseIncidents", 25},
         {"Confirm", 4},           {"FolderDetails", 7},
         {"IncidentsDetails", 23}, {"IncidentsList", 16},
-        {"IncidentsReports", 8},  {"Login", 13},
+        {"IncidentsReports", 8},  {"Login", 17},
         {"SaveQuery", 9},         {"SavedQueries", 7},
         {"NewQuery", 26},         {"MainForm", 51},
         {"Options", 60},          {"ExportData", 6},
@@ -162,7 +162,7 @@ void TestCatalogue::sectionSizes() {
 
     const auto& entries = TMessagesManager::entries();
     if (section.isEmpty()) {
-        QCOMPARE(int(entries.size()), 260);
+        QCOMPARE(int(entries.size()), 264);
         QCOMPARE(int(entries.size()), size);
         return;
     }
