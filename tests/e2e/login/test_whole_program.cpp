@@ -38,10 +38,17 @@ private:
 };
 
 namespace {
+// Xvfb listens on a socket file and, on Linux, on the abstract address of
+// the same name (the only one when it cannot write /tmp/.X11-unix).
 bool acceptsConnections(const QString& socketPath) {
-    QLocalSocket socket;
-    socket.connectToServer(socketPath);
-    return socket.waitForConnected(1000);
+    for (const auto option : {QLocalSocket::AbstractNamespaceOption, QLocalSocket::NoOptions}) {
+        QLocalSocket socket;
+        socket.setSocketOptions(option);
+        socket.connectToServer(socketPath);
+        if (socket.waitForConnected(1000))
+            return true;
+    }
+    return false;
 }
 } // namespace
 
