@@ -376,6 +376,7 @@ void TFBrowseIncidents::DeleteIncident() {
     if (row < 0)
         return;
     FConfirm->QuestionText = MessagesManager->BrowseIncidents.ConfirmDeleteIncident;
+    FConfirm->DefaultAnswer = QStringLiteral("No");
     FConfirm->exec();
     if (FConfirm->Answer != QLatin1String("Yes"))
         return;
@@ -399,6 +400,7 @@ void TFBrowseIncidents::DeleteFolder() {
         return;
     }
     FConfirm->QuestionText = MessagesManager->BrowseIncidents.ConfirmDeleteFolder;
+    FConfirm->DefaultAnswer = QStringLiteral("No");
     FConfirm->exec();
     if (FConfirm->Answer != QLatin1String("Yes"))
         return;

@@ -55,6 +55,8 @@ private slots:
     void openingAndCreatingIncidents();
     void deleteIncident_data();
     void deleteIncident();
+    void enterOnADeletionQuestionKeeps_data();
+    void enterOnADeletionQuestionKeeps();
     void folderNotEmptyRefused_data();
     void folderNotEmptyRefused();
     void deleteEmptyFoldersWithoutReload();
@@ -277,6 +279,39 @@ void TestBrowse::deleteIncident() {
     QCOMPARE(scalar(path_, count.arg("INCIDENTS").arg(victim)), deleted ? 0 : 1);
     if (deleted)
         QCOMPARE(scalar(path_, count.arg("HISTORY").arg(victim)), 0);
+}
+
+void TestBrowse::enterOnADeletionQuestionKeeps_data() {
+    QTest::addColumn<bool>("folder"); // else: an incident
+    QTest::addColumn<QString>("question");
+    QTest::newRow("incident") << false << "Are you sure you want to delete this incident ?";
+    QTest::newRow("folder") << true << "Are you sure you want to delete this folder ?";
+}
+
+// Enter on a deletion question gives the safe answer.
+void TestBrowse::enterOnADeletionQuestionKeeps() {
+    QFETCH(bool, folder);
+    QFETCH(QString, question);
+    SaveFolder(*dmData, 0, 0, demoProject, "Empty");
+    openBrowser();
+    select(folder ? "Empty" : "Documentation");
+    const QList<int> incidents = listedIds();
+    if (!folder)
+        browser_->ViewList->setCurrentIndex(browser_->listModel->index(0, 0));
+    FConfirm->QuestionText.clear();
+    auto confirm = answerConfirm("Enter");
+    (folder ? browser_->MenuDeleteFolder : browser_->MenuDeleteIncident)->trigger();
+    QVERIFY(confirm->seen);
+    QCOMPARE(FConfirm->QuestionText, question);
+    QCOMPARE(FConfirm->Answer, QString("No"));
+    QVERIFY(TMessageBox::takeShown().isEmpty());
+    QVERIFY(nodeNamed(browser_->treeList, "Empty"));
+    QVERIFY(folderId(path_, "Empty") > 0);
+    QCOMPARE(listedIds(), incidents);
+    if (!folder)
+        QCOMPARE(scalar(path_, QString("SELECT COUNT(*) FROM INCIDENTS WHERE ID_INCIDENT = %1")
+                                   .arg(incidents.first())),
+                 1);
 }
 
 void TestBrowse::folderNotEmptyRefused_data() {
