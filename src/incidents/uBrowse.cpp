@@ -2,6 +2,7 @@
 
 #include "uBrowseList.h"
 #include "uConfirm.h"
+#include "uErrors.h"
 #include "uFolder.h"
 #include "uFolderTree.h"
 #include "uMessageBox.h"
@@ -382,8 +383,9 @@ void TFBrowseIncidents::DeleteIncident() {
         return;
     try {
         DeleteIncidentRecord(*dmData, listModel->IncidentId(row));
-    } catch (const std::exception&) {
-        TMessageBox::error(this, MessagesManager->BrowseIncidents.ErrorDeletingIncident);
+    } catch (const std::exception& error) {
+        TMessageBox::error(
+            this, failureText(MessagesManager->BrowseIncidents.ErrorDeletingIncident, error));
         return;
     }
     listModel->RemoveIncidentRow(row);
@@ -406,8 +408,9 @@ void TFBrowseIncidents::DeleteFolder() {
         return;
     try {
         DeleteFolderRecord(*dmData, CurrentFolderId);
-    } catch (const std::exception&) {
-        TMessageBox::error(this, MessagesManager->BrowseIncidents.ErrorDeletingFolder);
+    } catch (const std::exception& error) {
+        TMessageBox::error(
+            this, failureText(MessagesManager->BrowseIncidents.ErrorDeletingFolder, error));
         return;
     }
     delete node; // the tree selects another node, reported like any selection

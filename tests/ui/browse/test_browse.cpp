@@ -388,7 +388,10 @@ void TestBrowse::deleteFolderThatFilledMeanwhile() {
     const auto shown = TMessageBox::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().kind, TMessageBox::Kind::Error);
-    QCOMPARE(shown.first().text, QString("Error deleting folder."));
+    // What failed, then why.
+    QVERIFY2(shown.first().text.startsWith("Error deleting folder.\n\n") &&
+                 shown.first().text.contains("holds incidents and cannot be deleted"),
+             qPrintable(shown.first().text));
     QVERIFY(nodeNamed(browser_->treeList, "Inbox"));
     QCOMPARE(folderId(path_, "Inbox"), inbox);
     QVERIFY(!dmData->transDefault.active());
@@ -460,7 +463,9 @@ void TestBrowse::deleteIncidentLockedElsewhere() {
     const auto shown = TMessageBox::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().kind, TMessageBox::Kind::Error);
-    QCOMPARE(shown.first().text, QString("Error deleting incident."));
+    QVERIFY2(shown.first().text.startsWith("Error deleting incident.\n\n") &&
+                 shown.first().text.contains("update conflicts with concurrent update"),
+             qPrintable(shown.first().text));
     QCOMPARE(listedIds(), before);
     QVERIFY(!dmData->transDefault.active());
     otherTransaction.rollback();

@@ -405,6 +405,7 @@ void TestQueries::saveNameRules_data() {
     QTest::addColumn<QString>("userName");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("reason"); // a part of it; empty: the message alone
     QTest::addColumn<bool>("staysOpen");
     QTest::addColumn<bool>("saved");
     QTest::addColumn<QString>("criteria");
@@ -414,26 +415,30 @@ void TestQueries::saveNameRules_data() {
     const int error = int(TMessageBox::Kind::Error);
     const int info = int(TMessageBox::Kind::Information);
     QTest::newRow("new name") << "Mine"
-                              << "admin" << info << m.ErrorOK << false << true << criteria;
-    QTest::newRow("blanks are a name") << "   "
-                                       << "admin" << info << m.ErrorOK << false << true << criteria;
+                              << "admin" << info << m.ErrorOK << "" << false << true << criteria;
+    QTest::newRow("blanks are a name")
+        << "   "
+        << "admin" << info << m.ErrorOK << "" << false << true << criteria;
     QTest::newRow("empty") << ""
-                           << "admin" << error << m.ErrorEmptyName << true << false << criteria;
+                           << "admin" << error << m.ErrorEmptyName << "" << true << false
+                           << criteria;
     QTest::newRow("taken") << "Urgent and open"
-                           << "admin" << error << m.ErrorNameExists << false << false << criteria;
+                           << "admin" << error << m.ErrorNameExists << "" << false << false
+                           << criteria;
     QTest::newRow("character the database cannot hold")
-        << QString::fromUtf8("Запрос") << "admin" << error << m.ErrorUndefined << true << false
-        << criteria;
+        << QString::fromUtf8("Запрос") << "admin" << error << m.ErrorUndefined
+        << "\"\u0417\" (U+0417), which the database cannot store" << true << false << criteria;
     QTest::newRow("own account renamed since the login")
         << "Mine"
-        << "administrator" << error << m.ErrorUndefined << true << false << criteria;
+        << "administrator" << error << m.ErrorUndefined << m.ErrorNoAccount << true << false
+        << criteria;
     QTest::newRow("no criteria: an empty text")
         << "All"
-        << "admin" << info << m.ErrorOK << false << true << "";
+        << "admin" << info << m.ErrorOK << "" << false << true << "";
     // Longer than QUERY.SQL holds: refused, never stored cut short.
     QTest::newRow("criteria longer than the column")
         << "Long"
-        << "admin" << error << m.ErrorUndefined << true << false
+        << "admin" << error << m.ErrorUndefined << "string right truncation" << true << false
         << QString(" AND ID_INCIDENT = 1").repeated(300);
 }
 
@@ -442,6 +447,7 @@ void TestQueries::saveNameRules() {
     QFETCH(QString, userName);
     QFETCH(int, kind);
     QFETCH(QString, message);
+    QFETCH(QString, reason);
     QFETCH(bool, staysOpen);
     QFETCH(bool, saved);
     QFETCH(QString, criteria);
@@ -461,7 +467,13 @@ void TestQueries::saveNameRules() {
     const QList<TMessageBox::Shown> shown = TMessageBox::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(int(shown.at(0).kind), kind);
-    QCOMPARE(shown.at(0).text, message);
+    if (reason.isEmpty()) {
+        QCOMPARE(shown.at(0).text, message);
+    } else {
+        // The failure, then why, so the user knows what to correct.
+        QVERIFY2(shown.at(0).text.startsWith(message + "\n\n") && shown.at(0).text.contains(reason),
+                 qPrintable(shown.at(0).text));
+    }
     QCOMPARE(dialog.isVisible(), staysOpen);
     // Committed: another attachment sees it.
     QCOMPARE(countInSecondAttachment(countSql), rowsBefore + (saved ? 1 : 0));
