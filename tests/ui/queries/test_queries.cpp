@@ -1,3 +1,4 @@
+#include "uConfirm.h"
 #include "uDbTestKit.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
@@ -62,8 +63,10 @@ private:
     QList<int> ids(const QString& sql);
     int countInSecondAttachment(const QString& sql);
     int userId(const QString& name);
+    void answerConfirmLater(const QString& answer);
 
     TMessagesManager catalogue_;
+    std::unique_ptr<TFConfirm> confirm_;
     std::unique_ptr<TdmData> data_;
     QString path_;
     QStringList opened_; // IncidentsSQL at each call of OpenIncidentsList
@@ -75,6 +78,8 @@ void TestQueries::initTestCase() {
     MessagesManager = &catalogue_;
     catalogue_.LoadLanguage(QString());
     TMessageBox::setRecording(true);
+    confirm_ = std::make_unique<TFConfirm>();
+    FConfirm = confirm_.get();
 }
 
 void TestQueries::init() {
@@ -167,6 +172,18 @@ int TestQueries::userId(const QString& name) {
         if (user.Name == name)
             return user.Id;
     return -1;
+}
+
+// Answers the confirmation dialog once it is up: with a button ("Yes", "No",
+// "Cancel") or with Enter ("Enter"), which gives the question's default.
+void TestQueries::answerConfirmLater(const QString& answer) {
+    QTimer::singleShot(0, this, [answer] {
+        QVERIFY(QTest::qWaitForWindowActive(FConfirm));
+        if (answer == QLatin1String("Enter"))
+            QTest::keyClick(FConfirm->focusWidget(), Qt::Key_Return);
+        else
+            FConfirm->findChild<QPushButton*>("but" + answer)->click();
+    });
 }
 
 void TestQueries::clickCriterion(TFNewQuery& builder, int row) {
@@ -582,16 +599,24 @@ void TestQueries::savedQueriesExecute() {
 
 void TestQueries::savedQueriesDelete_data() {
     QTest::addColumn<int>("row");
-    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("left");
     QTest::addColumn<int>("selectedAfter");
-    QTest::newRow("first: the next moves up and is selected") << 0 << "Assigned to john" << 0;
-    QTest::newRow("last: nothing selected") << 1 << "Urgent and open" << -1;
+    const QString urgent = "Urgent and open";
+    const QString john = "Assigned to john";
+    QTest::newRow("first: the next moves up and is selected")
+        << 0 << "Yes" << QStringList{john} << 0;
+    QTest::newRow("last: nothing selected") << 1 << "Yes" << QStringList{urgent} << -1;
+    QTest::newRow("No keeps it") << 1 << "No" << QStringList{urgent, john} << 1;
+    QTest::newRow("Enter keeps it") << 0 << "Enter" << QStringList{urgent, john} << 0;
 }
 
 void TestQueries::savedQueriesDelete() {
     QFETCH(int, row);
-    QFETCH(QString, left);
+    QFETCH(QString, answer);
+    QFETCH(QStringList, left);
     QFETCH(int, selectedAfter);
+    const bool deleted = answer == QLatin1String("Yes");
 
     // The main window's drop-down, as it stands after it was last opened.
     QWidget mainWindow;
@@ -613,21 +638,31 @@ void TestQueries::savedQueriesDelete() {
     QCOMPARE(list->count(), 2);
 
     list->setCurrentRow(row);
+    FConfirm->QuestionText.clear();
+    answerConfirmLater(answer);
     del->click();
+    QCOMPARE(FConfirm->QuestionText,
+             QStringLiteral("Are you sure you want to delete this query ?"));
     QVERIFY(TMessageBox::takeShown().isEmpty());
-    QCOMPARE(list->count(), 1);
-    QCOMPARE(list->item(0)->text(), left);
-    QCOMPARE(dmData->QueriesList.size(), 1);
-    QCOMPARE(dmData->QueriesList.at(0).Name, left);
-    QCOMPARE(popup->actions().size(), 1);
-    QCOMPARE(popup->actions().at(0)->text(), left);
+    QStringList listed;
+    for (int i = 0; i < list->count(); ++i)
+        listed << list->item(i)->text();
+    QCOMPARE(listed, left);
+    QStringList kept;
+    for (const TQuerySQL& query : std::as_const(dmData->QueriesList))
+        kept << query.Name;
+    QCOMPARE(kept, left);
+    QStringList offered;
+    for (const QAction* action : popup->actions())
+        offered << action->text();
+    QCOMPARE(offered, left);
     if (selectedAfter < 0)
         QVERIFY(list->selectedItems().isEmpty());
     else
         QCOMPARE(list->selectedItems(), QList<QListWidgetItem*>{list->item(selectedAfter)});
     // Committed at once: another attachment no longer sees it.
     QVERIFY(!dmData->transDefault.active());
-    QCOMPARE(countInSecondAttachment(countSql), 0);
+    QCOMPARE(countInSecondAttachment(countSql), deleted ? 0 : 1);
 }
 
 void TestQueries::savedQueriesDeleteFailureKeepsEntry() {
@@ -636,11 +671,16 @@ void TestQueries::savedQueriesDeleteFailureKeepsEntry() {
     auto* list = dialog.findChild<QListWidget*>("listQuery");
     list->setCurrentRow(0);
     dmData->CloseConnection(); // the database is gone
+    answerConfirmLater("Yes");
     dialog.findChild<QPushButton*>("butDelete")->click();
 
     const QList<TMessageBox::Shown> shown = TMessageBox::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.at(0).kind, TMessageBox::Kind::Error);
+    // What failed, and why.
+    const QString failed = MessagesManager->SavedQueries.ErrorDeleting + "\n\n";
+    QVERIFY2(shown.at(0).text.startsWith(failed) && shown.at(0).text.size() > failed.size(),
+             qPrintable(shown.at(0).text));
     QCOMPARE(list->count(), 2);
     QCOMPARE(dmData->QueriesList.size(), 2);
     QCOMPARE(countInSecondAttachment("SELECT COUNT(*) FROM QUERY"), 2);

@@ -142,7 +142,7 @@ void TestCatalogue::sectionSizes_data() {
         {"Confirm", 4},           {"FolderDetails", 8},
         {"IncidentsDetails", 23}, {"IncidentsList", 16},
         {"IncidentsReports", 8},  {"Login", 13},
-        {"SaveQuery", 10},        {"SavedQueries", 7},
+        {"SaveQuery", 10},        {"SavedQueries", 9},
         {"NewQuery", 26},         {"MainForm", 51},
         {"Options", 60},          {"ExportData", 6},
     };
@@ -162,7 +162,7 @@ void TestCatalogue::sectionSizes() {
 
     const auto& entries = TMessagesManager::entries();
     if (section.isEmpty()) {
-        QCOMPARE(int(entries.size()), 262);
+        QCOMPARE(int(entries.size()), 264);
         QCOMPARE(int(entries.size()), size);
         return;
     }
