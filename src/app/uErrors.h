@@ -26,6 +26,9 @@ inline QString errorText(const std::exception& error) {
 // A window's report of a failed write: its own catalogue message, then the
 // reason, so the user learns what to correct (a character the database
 // cannot store, a value too long, a record another user holds).
+inline QString failureText(const QString& message, const QString& reason) {
+    return message + QStringLiteral("\n\n") + reason;
+}
 inline QString failureText(const QString& message, const std::exception& error) {
-    return message + QStringLiteral("\n\n") + errorText(error);
+    return failureText(message, errorText(error));
 }
