@@ -28,11 +28,11 @@ public:
     QString DefaultAnswer = QStringLiteral("Yes");
 
     void LoadMessages();
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void done(int result) override;
 
 private:
     void ShowConfirm();
