@@ -1,6 +1,7 @@
 #include "StoHtmlHelp.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QHelpContentModel>
@@ -8,6 +9,7 @@
 #include <QHelpEngine>
 #include <QHelpIndexModel>
 #include <QHelpLink>
+#include <QItemSelectionModel>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -15,12 +17,28 @@
 TStoHtmlHelpViewer* StoHtmlHelpViewer = nullptr;
 
 namespace {
+// Web and mail addresses are the desktop's business; every other link of a
+// page stays inside the help.
+bool opensOnDesktop(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+           scheme == QLatin1String("mailto");
+}
+
 // Pages come out of the help collection, not the file system.
 class HelpBrowser : public QTextBrowser {
 public:
     HelpBrowser(QHelpEngine* engine, QWidget* parent) : QTextBrowser(parent), engine_(engine) {
         setObjectName(QStringLiteral("helpBrowser"));
-        setOpenExternalLinks(true);
+        // Every link is followed here: the desktop knows nothing of the
+        // collection's own addresses.
+        setOpenLinks(false);
+        connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+            if (opensOnDesktop(url))
+                QDesktopServices::openUrl(url);
+            else if (url.scheme() == QLatin1String("qthelp"))
+                setSource(url);
+        });
     }
     QVariant loadResource(int type, const QUrl& name) override {
         if (name.scheme() == QLatin1String("qthelp"))
@@ -84,6 +102,13 @@ bool TStoHtmlHelpViewer::open() {
     layout->addWidget(splitter);
     connect(contents, &QHelpContentWidget::linkActivated, this,
             [this](const QUrl& url) { showPage(url); });
+    // A topic reached by a single click or the arrow keys is shown too, not
+    // only one that is double-clicked or opened with Enter.
+    connect(contents->selectionModel(), &QItemSelectionModel::currentChanged, contents,
+            [this](const QModelIndex& current) {
+                if (const QHelpContentItem* item = engine_->contentModel()->contentItemAt(current))
+                    browser()->setSource(item->url());
+            });
     window_ = window;
     return true;
 }

@@ -11,6 +11,10 @@ class QTextBrowser;
 // the compiled help collection (Help/quillory.qhc) in a window of its own,
 // with the table of contents beside the pages.
 //
+// Links between the pages are followed in the window; only web and mail
+// addresses go to the desktop, and any other link does nothing. A topic
+// chosen in the contents, by click or by arrow key, is shown at once.
+//
 // A relative help file is looked up in the current folder first and then
 // beside the program, so the help works wherever the program is started
 // from. A request for a file that is not a help collection, or for a

@@ -39,7 +39,6 @@ TFConfirm::TFConfirm(QWidget* parent) : QDialog(parent) {
     butNo->setObjectName(QStringLiteral("butNo"));
     butCancel = new QPushButton(this);
     butCancel->setObjectName(QStringLiteral("butCancel"));
-    butYes->setDefault(true);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -69,6 +68,9 @@ void TFConfirm::ShowConfirm() {
     lbText->setText(QuestionText);
     Answer = QStringLiteral("Cancel");
     LoadMessages();
+    QPushButton* preferred = buttonFor(DefaultAnswer);
+    preferred->setDefault(true);
+    preferred->setFocus();
     adjustSize();
     if (parentWidget()) {
         const QRect host = parentWidget()->window()->frameGeometry();
@@ -87,6 +89,19 @@ void TFConfirm::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void TFConfirm::done(int result) {
+    DefaultAnswer = QStringLiteral("Yes");
+    QDialog::done(result);
+}
+
+QPushButton* TFConfirm::buttonFor(const QString& answer) const {
+    if (answer == QLatin1String("No"))
+        return butNo;
+    if (answer == QLatin1String("Cancel"))
+        return butCancel;
+    return butYes;
 }
 
 void TFConfirm::answerWith(const QString& answer) {

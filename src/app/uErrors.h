@@ -22,3 +22,13 @@ inline QString errorText(const std::exception& error) {
         return own->message();
     return QString::fromUtf8(error.what());
 }
+
+// A window's report of a failed write: its own catalogue message, then the
+// reason, so the user learns what to correct (a character the database
+// cannot store, a value too long, a record another user holds).
+inline QString failureText(const QString& message, const QString& reason) {
+    return message + QStringLiteral("\n\n") + reason;
+}
+inline QString failureText(const QString& message, const std::exception& error) {
+    return failureText(message, errorText(error));
+}

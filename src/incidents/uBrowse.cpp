@@ -2,6 +2,7 @@
 
 #include "uBrowseList.h"
 #include "uConfirm.h"
+#include "uErrors.h"
 #include "uFolder.h"
 #include "uFolderTree.h"
 #include "uMessageBox.h"
@@ -376,13 +377,15 @@ void TFBrowseIncidents::DeleteIncident() {
     if (row < 0)
         return;
     FConfirm->QuestionText = MessagesManager->BrowseIncidents.ConfirmDeleteIncident;
+    FConfirm->DefaultAnswer = QStringLiteral("No");
     FConfirm->exec();
     if (FConfirm->Answer != QLatin1String("Yes"))
         return;
     try {
         DeleteIncidentRecord(*dmData, listModel->IncidentId(row));
-    } catch (const std::exception&) {
-        TMessageBox::error(this, MessagesManager->BrowseIncidents.ErrorDeletingIncident);
+    } catch (const std::exception& error) {
+        TMessageBox::error(
+            this, failureText(MessagesManager->BrowseIncidents.ErrorDeletingIncident, error));
         return;
     }
     listModel->RemoveIncidentRow(row);
@@ -399,13 +402,15 @@ void TFBrowseIncidents::DeleteFolder() {
         return;
     }
     FConfirm->QuestionText = MessagesManager->BrowseIncidents.ConfirmDeleteFolder;
+    FConfirm->DefaultAnswer = QStringLiteral("No");
     FConfirm->exec();
     if (FConfirm->Answer != QLatin1String("Yes"))
         return;
     try {
         DeleteFolderRecord(*dmData, CurrentFolderId);
-    } catch (const std::exception&) {
-        TMessageBox::error(this, MessagesManager->BrowseIncidents.ErrorDeletingFolder);
+    } catch (const std::exception& error) {
+        TMessageBox::error(
+            this, failureText(MessagesManager->BrowseIncidents.ErrorDeletingFolder, error));
         return;
     }
     delete node; // the tree selects another node, reported like any selection

@@ -1,5 +1,6 @@
 #include "uFolder.h"
 
+#include "uErrors.h"
 #include "uFolderPathBox.h"
 #include "uFolderTree.h"
 #include "uMessageBox.h"
@@ -70,8 +71,7 @@ TFFolderDetails::TFFolderDetails(QWidget* parent) : QDialog(parent) {
 }
 
 QString TFFolderDetails::MoveUnderItselfText() {
-    return QStringLiteral(
-        "A folder cannot be moved into itself or into one of its own sub-folders.");
+    return MessagesManager->FolderDetails.ErrorMoveUnderItself;
 }
 
 void TFFolderDetails::LoadMessages() {
@@ -119,9 +119,9 @@ void TFFolderDetails::OnOK() {
         ComboTreeList->HasSelection() ? ComboTreeList->SelectedFolderId() : ParentFolderId;
     try {
         SaveFolder(*dmData, FolderId, parentId, dmData->CurrentProjectId(), name);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // Rolled back; the input stays for the user to correct or cancel.
-        TMessageBox::error(this, MessagesManager->Options.ErrorSavingSettings);
+        TMessageBox::error(this, failureText(MessagesManager->Options.ErrorSavingSettings, error));
         return;
     }
     Saved = true;

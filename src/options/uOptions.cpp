@@ -234,10 +234,12 @@ void TFOptions::SaveSetings() {
         languageFilePath(tabSetariGenerale->comboLanguages->currentText()));
 
     if (IsConnectionOnlyMode()) {
-        if (tabDataBase->TryConnect())
+        QString reason;
+        if (tabDataBase->TryConnect(&reason))
             accept();
         else
-            TMessageBox::error(this, MessagesManager->Options.ErrorConnectionFaild);
+            TMessageBox::error(this,
+                               failureText(MessagesManager->Options.ErrorConnectionFaild, reason));
         return;
     }
     sendLists();

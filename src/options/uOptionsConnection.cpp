@@ -1,5 +1,6 @@
 #include "uOptionsConnection.h"
 
+#include "uErrors.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
 #include "uSettingsStore.h"
@@ -101,7 +102,7 @@ void TConnectionPage::LoadMessages() {
     butTestConnection->setText(texts.TestConnection);
 }
 
-bool TConnectionPage::TryConnect() {
+bool TConnectionPage::TryConnect(QString* reason) {
     try {
         if (dbServerTest.connected())
             dbServerTest.close();
@@ -109,18 +110,22 @@ bool TConnectionPage::TryConnect() {
                           editPassword->text());
         dbServerTest.close();
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // The parameters do not connect: that answer is the result itself,
         // the caller decides what to show.
+        if (reason)
+            *reason = errorText(error);
         return false;
     }
 }
 
 void TConnectionPage::TestConnectionWithDatabase() {
-    if (TryConnect())
+    QString reason;
+    if (TryConnect(&reason))
         TMessageBox::information(window(), MessagesManager->Options.ErrorConnectionSucces);
     else
-        TMessageBox::error(window(), MessagesManager->Options.ErrorConnectionFaild);
+        TMessageBox::error(window(),
+                           failureText(MessagesManager->Options.ErrorConnectionFaild, reason));
 }
 
 void TConnectionPage::BrowseDatabase() {

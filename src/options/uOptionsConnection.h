@@ -29,9 +29,10 @@ public:
     void LoadMessages();
 
     // Opens and closes dbServerTest with the fields; false when it cannot
-    // connect. Shows nothing.
-    bool TryConnect();
-    // The test button: success or error box.
+    // connect, with the database client's explanation in reason when given.
+    // Shows nothing.
+    bool TryConnect(QString* reason = nullptr);
+    // The test button: success, or the error box with the reason.
     void TestConnectionWithDatabase();
     // The browse button of editDatabase.
     void BrowseDatabase();

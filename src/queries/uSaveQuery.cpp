@@ -1,5 +1,6 @@
 #include "uSaveQuery.h"
 
+#include "uErrors.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
 #include "udmData.h"
@@ -70,7 +71,7 @@ void TFSaveQuery::OnOK() {
         // store it (the own account may have been renamed since the login).
         const TUser* user = dmData->CurrentUser();
         if (!user)
-            throw QuilloryError(QStringLiteral("The logged-in account was not found."));
+            throw QuilloryError(m.ErrorNoAccount);
         TFbStoredProc& proc = dmData->procAddEditQuery;
         proc.clearParameters();
         proc.setInteger(QStringLiteral("ID_QUERY"), 0);
@@ -83,9 +84,9 @@ void TFSaveQuery::OnOK() {
             dmData->CommitIfActive(dmData->transDefault);
         else
             dmData->RollbackIfActive(dmData->transDefault);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         dmData->RollbackIfActive(dmData->transDefault);
-        TMessageBox::error(this, m.ErrorUndefined);
+        TMessageBox::error(this, failureText(m.ErrorUndefined, error));
         return;
     }
     if (ret > 0) {

@@ -1,5 +1,7 @@
 #include "uSavedQueries.h"
 
+#include "uConfirm.h"
+#include "uErrors.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
 #include "udmData.h"
@@ -98,6 +100,12 @@ void TFSavedQueries::DeleteQuery() {
     const int index = selectedIndex();
     if (index < 0 || index >= dmData->QueriesList.size())
         return;
+    // Nothing brings a deleted query back: the user says so first.
+    FConfirm->QuestionText = MessagesManager->SavedQueries.ConfirmDelete;
+    FConfirm->DefaultAnswer = QStringLiteral("No");
+    FConfirm->exec();
+    if (FConfirm->Answer != QLatin1String("Yes"))
+        return;
     const int id = dmData->QueriesList.at(index).Id;
     try {
         dmData->RestartTransaction(dmData->transDefault);
@@ -108,7 +116,7 @@ void TFSavedQueries::DeleteQuery() {
         // Nothing is removed from the lists: they keep showing what the
         // database still holds.
         dmData->RollbackIfActive(dmData->transDefault);
-        TMessageBox::error(this, errorText(error));
+        TMessageBox::error(this, failureText(MessagesManager->SavedQueries.ErrorDeleting, error));
         return;
     }
     dmData->QueriesList.removeAt(index);

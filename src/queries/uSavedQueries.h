@@ -9,9 +9,10 @@ class QPushButton;
 // entry i): run one in a new incidents list, or delete one. Modal, created
 // by its caller for one showing; the list is filled each time it is shown.
 //
-// A delete is committed at once, so it holds even when the program ends
-// without a clean close; when the database refuses it, the entry stays and
-// the error is shown.
+// A delete is asked first through the confirmation dialog (FConfirm), with
+// No as the answer Enter gives; once confirmed it is committed at once, so it
+// holds even when the program ends without a clean close. When the database
+// refuses it, the entry stays and the error is shown with its reason.
 class TFSavedQueries : public QDialog {
     Q_OBJECT
 public:

@@ -16,6 +16,8 @@ private slots:
     void answers_data();
     void answers();
     void translatedButtonsKeepEnglishAnswers();
+    void enterAnswersTheQuestionsDefault_data();
+    void enterAnswersTheQuestionsDefault();
 
 private:
     QString ask(const std::function<void(TFConfirm&)>& close);
@@ -32,7 +34,7 @@ void TestConfirmDialog::initTestCase() {
 QString TestConfirmDialog::ask(const std::function<void(TFConfirm&)>& close) {
     dialog_->QuestionText = QStringLiteral("Are you sure?");
     QTimer::singleShot(0, dialog_.get(), [this, close] {
-        QTRY_VERIFY(dialog_->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(dialog_.get()));
         close(*dialog_);
     });
     dialog_->exec();
@@ -52,8 +54,6 @@ void TestConfirmDialog::answers_data() {
                             << "Cancel";
     QTest::newRow("close box") << "close"
                                << "Cancel";
-    QTest::newRow("enter runs yes") << "enter"
-                                    << "Yes";
 }
 
 void TestConfirmDialog::answers() {
@@ -65,8 +65,6 @@ void TestConfirmDialog::answers() {
         QCOMPARE(d.findChild<QLabel*>("lbText")->text(), QStringLiteral("Are you sure?"));
         if (how == QLatin1String("escape"))
             QTest::keyClick(&d, Qt::Key_Escape);
-        else if (how == QLatin1String("enter"))
-            QTest::keyClick(d.findChild<QPushButton*>("butYes"), Qt::Key_Return);
         else if (how == QLatin1String("close"))
             d.close();
         else
@@ -89,6 +87,51 @@ void TestConfirmDialog::translatedButtonsKeepEnglishAnswers() {
     });
     QCOMPARE(got, QStringLiteral("No"));
     catalogue_.LoadLanguage(QString());
+}
+
+void TestConfirmDialog::enterAnswersTheQuestionsDefault_data() {
+    QTest::addColumn<QString>("earlierDefault");
+    QTest::addColumn<QString>("earlierButton");
+    QTest::addColumn<QString>("defaultAnswer");
+    QTest::addColumn<QString>("answer");
+    // Empty defaults: the caller leaves DefaultAnswer alone.
+    QTest::newRow("save question after a Cancel") << ""
+                                                  << "butCancel"
+                                                  << ""
+                                                  << "Yes";
+    QTest::newRow("save question after a No") << ""
+                                              << "butNo"
+                                              << ""
+                                              << "Yes";
+    QTest::newRow("save question after a deletion question") << "No"
+                                                             << "butNo"
+                                                             << ""
+                                                             << "Yes";
+    QTest::newRow("deletion question after a Yes") << ""
+                                                   << "butYes"
+                                                   << "No"
+                                                   << "No";
+}
+
+// The earlier question is answered with the mouse, which leaves the focus on
+// the button pressed; Enter in the next showing must not follow it there.
+void TestConfirmDialog::enterAnswersTheQuestionsDefault() {
+    QFETCH(QString, earlierDefault);
+    QFETCH(QString, earlierButton);
+    QFETCH(QString, defaultAnswer);
+    QFETCH(QString, answer);
+    if (!earlierDefault.isEmpty())
+        dialog_->DefaultAnswer = earlierDefault;
+    ask([earlierButton](TFConfirm& d) {
+        QTest::mouseClick(d.findChild<QPushButton*>(earlierButton), Qt::LeftButton);
+    });
+    if (!defaultAnswer.isEmpty())
+        dialog_->DefaultAnswer = defaultAnswer;
+    const QString got = ask([](TFConfirm& d) {
+        QWidget* focus = d.focusWidget();
+        QTest::keyClick(focus ? focus : &d, Qt::Key_Return);
+    });
+    QCOMPARE(got, answer);
 }
 
 QTEST_MAIN(TestConfirmDialog)

@@ -55,6 +55,8 @@ private slots:
     void openingAndCreatingIncidents();
     void deleteIncident_data();
     void deleteIncident();
+    void enterOnADeletionQuestionKeeps_data();
+    void enterOnADeletionQuestionKeeps();
     void folderNotEmptyRefused_data();
     void folderNotEmptyRefused();
     void deleteEmptyFoldersWithoutReload();
@@ -279,6 +281,39 @@ void TestBrowse::deleteIncident() {
         QCOMPARE(scalar(path_, count.arg("HISTORY").arg(victim)), 0);
 }
 
+void TestBrowse::enterOnADeletionQuestionKeeps_data() {
+    QTest::addColumn<bool>("folder"); // else: an incident
+    QTest::addColumn<QString>("question");
+    QTest::newRow("incident") << false << "Are you sure you want to delete this incident ?";
+    QTest::newRow("folder") << true << "Are you sure you want to delete this folder ?";
+}
+
+// Enter on a deletion question gives the safe answer.
+void TestBrowse::enterOnADeletionQuestionKeeps() {
+    QFETCH(bool, folder);
+    QFETCH(QString, question);
+    SaveFolder(*dmData, 0, 0, demoProject, "Empty");
+    openBrowser();
+    select(folder ? "Empty" : "Documentation");
+    const QList<int> incidents = listedIds();
+    if (!folder)
+        browser_->ViewList->setCurrentIndex(browser_->listModel->index(0, 0));
+    FConfirm->QuestionText.clear();
+    auto confirm = answerConfirm("Enter");
+    (folder ? browser_->MenuDeleteFolder : browser_->MenuDeleteIncident)->trigger();
+    QVERIFY(confirm->seen);
+    QCOMPARE(FConfirm->QuestionText, question);
+    QCOMPARE(FConfirm->Answer, QString("No"));
+    QVERIFY(TMessageBox::takeShown().isEmpty());
+    QVERIFY(nodeNamed(browser_->treeList, "Empty"));
+    QVERIFY(folderId(path_, "Empty") > 0);
+    QCOMPARE(listedIds(), incidents);
+    if (!folder)
+        QCOMPARE(scalar(path_, QString("SELECT COUNT(*) FROM INCIDENTS WHERE ID_INCIDENT = %1")
+                                   .arg(incidents.first())),
+                 1);
+}
+
 void TestBrowse::folderNotEmptyRefused_data() {
     QTest::addColumn<QString>("folder");
     QTest::newRow("only a sub-folder, no incidents") << "Holder";
@@ -353,7 +388,10 @@ void TestBrowse::deleteFolderThatFilledMeanwhile() {
     const auto shown = TMessageBox::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().kind, TMessageBox::Kind::Error);
-    QCOMPARE(shown.first().text, QString("Error deleting folder."));
+    // What failed, then why.
+    QVERIFY2(shown.first().text.startsWith("Error deleting folder.\n\n") &&
+                 shown.first().text.contains("holds incidents and cannot be deleted"),
+             qPrintable(shown.first().text));
     QVERIFY(nodeNamed(browser_->treeList, "Inbox"));
     QCOMPARE(folderId(path_, "Inbox"), inbox);
     QVERIFY(!dmData->transDefault.active());
@@ -425,7 +463,9 @@ void TestBrowse::deleteIncidentLockedElsewhere() {
     const auto shown = TMessageBox::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().kind, TMessageBox::Kind::Error);
-    QCOMPARE(shown.first().text, QString("Error deleting incident."));
+    QVERIFY2(shown.first().text.startsWith("Error deleting incident.\n\n") &&
+                 shown.first().text.contains("update conflicts with concurrent update"),
+             qPrintable(shown.first().text));
     QCOMPARE(listedIds(), before);
     QVERIFY(!dmData->transDefault.active());
     otherTransaction.rollback();

@@ -112,13 +112,16 @@ private:
     QTimer poll_;
 };
 
-// Answers the confirmation dialog with the button of that answer ("Yes", "No").
+// Answers the confirmation dialog with the button of that answer ("Yes",
+// "No"), or with Enter ("Enter"), which gives the question's default.
 inline std::unique_ptr<ModalAnswer> answerConfirm(const QString& answer) {
     return std::make_unique<ModalAnswer>([answer](QWidget* modal) {
-        if (modal == FConfirm)
-            FConfirm->findChild<QPushButton*>("but" + answer)->click();
-        else
+        if (modal != FConfirm)
             modal->close();
+        else if (answer == QLatin1String("Enter"))
+            QTest::keyClick(FConfirm->focusWidget(), Qt::Key_Return);
+        else
+            FConfirm->findChild<QPushButton*>("but" + answer)->click();
     });
 }
 

@@ -306,21 +306,36 @@ void TestFolderDialog::moveUnderItselfRefused() {
 }
 
 void TestFolderDialog::saveFailureKeepsDialogOpen_data() {
+    QTest::addColumn<QString>("folder"); // empty: a new folder under Client
     QTest::addColumn<QString>("name");
-    QTest::newRow("longer than the column") << QString(101, QChar('x'));
-    QTest::newRow("outside the connection's character set") << QString::fromUtf8("Отчёты");
+    QTest::addColumn<QString>("reason"); // a part of what the user is told
+    QTest::newRow("longer than the column")
+        << "" << QString(101, QChar('x')) << "string right truncation";
+    QTest::newRow("outside the connection's character set")
+        << "" << QString::fromUtf8("Отчёты")
+        << "\"\u041e\" (U+041E), which the database cannot store";
+    QTest::newRow("moved and renamed outside the character set")
+        << "Mail" << QString::fromUtf8("Почта") << "(U+041F)";
 }
 
 void TestFolderDialog::saveFailureKeepsDialogOpen() {
+    QFETCH(QString, folder);
     QFETCH(QString, name);
+    QFETCH(QString, reason);
     const auto before = folders();
-    auto dialog = openDialog("", 0, folderId(path_, "Client"));
+    const int id = folder.isEmpty() ? 0 : folderId(path_, folder);
+    auto dialog = openDialog(folder, id, folderId(path_, folder.isEmpty() ? "Client" : "Server"));
+    if (id != 0)
+        QVERIFY(dialog->ComboTreeList->SelectFolder(folderId(path_, "Documentation")));
     dialog->editName->setText(name);
     dialog->butOk->click();
     const auto shown = TMessageBox::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().kind, TMessageBox::Kind::Error);
-    QCOMPARE(shown.first().text, QString("Error saving settings."));
+    // What failed, then why: the user can tell what to correct.
+    QVERIFY2(shown.first().text.startsWith(QString("Error saving settings.\n\n")) &&
+                 shown.first().text.contains(reason),
+             qPrintable(shown.first().text));
     QVERIFY(dialog->isVisible());
     QVERIFY(!dialog->Saved);
     QCOMPARE(dialog->editName->text(), name); // the input is kept to be corrected
@@ -331,7 +346,7 @@ void TestFolderDialog::saveFailureKeepsDialogOpen() {
     dialog->editName->setText("Fixed");
     dialog->butOk->click();
     QVERIFY(dialog->Saved);
-    QCOMPARE(folders().size(), before.size() + 1);
+    QCOMPARE(folders().size(), before.size() + (id == 0 ? 1 : 0));
 }
 
 void TestFolderDialog::keys_data() {

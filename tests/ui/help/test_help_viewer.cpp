@@ -1,10 +1,34 @@
 #include "StoHtmlHelp.h"
 
+#include <QDesktopServices>
 #include <QHelpContentModel>
 #include <QHelpEngine>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTreeView>
 #include <QtTest>
+
+// Stands in for the desktop: records the links handed to it instead of
+// starting a web browser or a mail program.
+class DesktopLinks : public QObject {
+    Q_OBJECT
+public:
+    DesktopLinks() {
+        for (const char* scheme : Schemes)
+            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
+    }
+    ~DesktopLinks() override {
+        for (const char* scheme : Schemes)
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    }
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened << url; }
+
+private:
+    static constexpr const char* Schemes[] = {"http", "https", "mailto", "qthelp", "file"};
+};
 
 // The help collection built beside the test binary, served by the viewer.
 class TestHelpViewer : public QObject {
@@ -15,6 +39,9 @@ private slots:
     void requests_data();
     void requests();
     void notACollectionDoesNothing();
+    void linksOfAPage_data();
+    void linksOfAPage();
+    void contentsShowTheTopicReached();
     void shutDownClosesTheWindow();
 };
 
@@ -63,6 +90,72 @@ void TestHelpViewer::requests() {
     QVERIFY(kind == QLatin1String("keyword") ? viewer.ShowKeyword(argument)
                                              : viewer.ShowTopic(argument));
     QVERIFY2(viewer.browser()->toPlainText().startsWith(heading),
+             qPrintable(viewer.browser()->toPlainText().left(60)));
+}
+
+void TestHelpViewer::linksOfAPage_data() {
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<bool>("desktop");
+    QTest::addColumn<QString>("heading"); // of the page shown after the click
+    const QString contents = "Quillory help";
+    QTest::newRow("another page") << "login.html" << false << "Logging in";
+    QTest::newRow("another page by its full address")
+        << "qthelp://com.varnetic.quillory/doc/options.html" << false
+        << "Options and administration";
+    QTest::newRow("web address") << "https://example.org/quillory" << true << contents;
+    QTest::newRow("plain web address") << "http://example.org/" << true << contents;
+    QTest::newRow("mail address") << "mailto:support@example.org" << true << contents;
+    QTest::newRow("file: nowhere") << "file:///etc/hostname" << false << contents;
+}
+
+// A link is clicked on the contents page, as the user would.
+void TestHelpViewer::linksOfAPage() {
+    QFETCH(QString, href);
+    QFETCH(bool, desktop);
+    QFETCH(QString, heading);
+    DesktopLinks desktopLinks;
+    TStoHtmlHelpViewer viewer;
+    QVERIFY(viewer.ShowTableOfContents());
+    QTextBrowser* browser = viewer.browser();
+    QTextCursor end(browser->document());
+    end.movePosition(QTextCursor::End);
+    end.insertHtml(QStringLiteral("<p><a href=\"%1\">Follow this link</a></p>").arg(href));
+    const QTextCursor found = browser->document()->find(QStringLiteral("Follow this link"));
+    QVERIFY(!found.isNull());
+    QTextCursor inside(browser->document());
+    inside.setPosition(found.selectionStart() + 3);
+    browser->setTextCursor(inside);
+    browser->ensureCursorVisible();
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {},
+                      browser->cursorRect(inside).center());
+
+    QCOMPARE(desktopLinks.opened, desktop ? QList<QUrl>{QUrl(href)} : QList<QUrl>{});
+    QVERIFY2(browser->toPlainText().startsWith(heading),
+             qPrintable(browser->toPlainText().left(60)));
+}
+
+void TestHelpViewer::contentsShowTheTopicReached() {
+    TStoHtmlHelpViewer viewer;
+    QVERIFY(viewer.ShowTableOfContents());
+    auto* contents = viewer.window()->findChild<QTreeView*>(QStringLiteral("helpContents"));
+    QTRY_COMPARE(viewer.engine()->contentModel()->rowCount(), 1);
+    QTRY_VERIFY(contents->isExpanded(contents->model()->index(0, 0)));
+    const QString shown = "Quillory help";
+    QVERIFY(viewer.browser()->toPlainText().startsWith(shown));
+
+    // From the keyboard: onto the top topic, then the first one below it.
+    contents->setFocus();
+    QTest::keyClick(contents, Qt::Key_Down);
+    QTest::keyClick(contents, Qt::Key_Down);
+    QVERIFY2(viewer.browser()->toPlainText().startsWith(QStringLiteral("Logging in")),
+             qPrintable(viewer.browser()->toPlainText().left(60)));
+
+    // A single click.
+    const QModelIndex exporting = contents->model()->index(4, 0, contents->model()->index(0, 0));
+    QCOMPARE(exporting.data().toString(), QStringLiteral("Exporting a list"));
+    QTest::mouseClick(contents->viewport(), Qt::LeftButton, {},
+                      contents->visualRect(exporting).center());
+    QVERIFY2(viewer.browser()->toPlainText().startsWith(QStringLiteral("Exporting a list")),
              qPrintable(viewer.browser()->toPlainText().left(60)));
 }
 

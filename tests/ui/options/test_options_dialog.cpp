@@ -294,7 +294,11 @@ void TestOptionsDialog::connectionOnlyOk() {
         QVERIFY(!dialog->isVisible());
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
     } else {
-        QCOMPARE(shown, QStringList{MessagesManager->Options.ErrorConnectionFaild});
+        // What failed, then the database client's reason.
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().startsWith(MessagesManager->Options.ErrorConnectionFaild + "\n\n") &&
+                     shown.first().contains(path_ + ".missing"),
+                 qPrintable(shown.first()));
         QVERIFY(dialog->isVisible());
         dialog->reject();
     }
@@ -315,8 +319,11 @@ void TestOptionsDialog::testButtonReportsAndStaysOpen() {
     dialog->tabDataBase->editPassword->setText("wrong");
     dialog->tabDataBase->editDatabase->setText("/nonexistent/quillory.fdb");
     dialog->tabDataBase->butTestConnection->click();
-    QCOMPARE(boxTexts(TMessageBox::takeShown()),
-             QStringList{MessagesManager->Options.ErrorConnectionFaild});
+    const QStringList shown = boxTexts(TMessageBox::takeShown());
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().startsWith(MessagesManager->Options.ErrorConnectionFaild + "\n\n") &&
+                 shown.first().contains("/nonexistent/quillory.fdb"),
+             qPrintable(shown.first()));
     QVERIFY(dialog->isVisible());
     QVERIFY(!dialog->tabDataBase->dbServerTest.connected());
     QVERIFY(dmData->dbServer.connected());

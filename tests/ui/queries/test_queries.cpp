@@ -1,3 +1,4 @@
+#include "uConfirm.h"
 #include "uDbTestKit.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
@@ -62,8 +63,10 @@ private:
     QList<int> ids(const QString& sql);
     int countInSecondAttachment(const QString& sql);
     int userId(const QString& name);
+    void answerConfirmLater(const QString& answer);
 
     TMessagesManager catalogue_;
+    std::unique_ptr<TFConfirm> confirm_;
     std::unique_ptr<TdmData> data_;
     QString path_;
     QStringList opened_; // IncidentsSQL at each call of OpenIncidentsList
@@ -75,6 +78,8 @@ void TestQueries::initTestCase() {
     MessagesManager = &catalogue_;
     catalogue_.LoadLanguage(QString());
     TMessageBox::setRecording(true);
+    confirm_ = std::make_unique<TFConfirm>();
+    FConfirm = confirm_.get();
 }
 
 void TestQueries::init() {
@@ -167,6 +172,18 @@ int TestQueries::userId(const QString& name) {
         if (user.Name == name)
             return user.Id;
     return -1;
+}
+
+// Answers the confirmation dialog once it is up: with a button ("Yes", "No",
+// "Cancel") or with Enter ("Enter"), which gives the question's default.
+void TestQueries::answerConfirmLater(const QString& answer) {
+    QTimer::singleShot(0, this, [answer] {
+        QVERIFY(QTest::qWaitForWindowActive(FConfirm));
+        if (answer == QLatin1String("Enter"))
+            QTest::keyClick(FConfirm->focusWidget(), Qt::Key_Return);
+        else
+            FConfirm->findChild<QPushButton*>("but" + answer)->click();
+    });
 }
 
 void TestQueries::clickCriterion(TFNewQuery& builder, int row) {
@@ -405,6 +422,7 @@ void TestQueries::saveNameRules_data() {
     QTest::addColumn<QString>("userName");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("reason"); // a part of it; empty: the message alone
     QTest::addColumn<bool>("staysOpen");
     QTest::addColumn<bool>("saved");
     QTest::addColumn<QString>("criteria");
@@ -414,26 +432,30 @@ void TestQueries::saveNameRules_data() {
     const int error = int(TMessageBox::Kind::Error);
     const int info = int(TMessageBox::Kind::Information);
     QTest::newRow("new name") << "Mine"
-                              << "admin" << info << m.ErrorOK << false << true << criteria;
-    QTest::newRow("blanks are a name") << "   "
-                                       << "admin" << info << m.ErrorOK << false << true << criteria;
+                              << "admin" << info << m.ErrorOK << "" << false << true << criteria;
+    QTest::newRow("blanks are a name")
+        << "   "
+        << "admin" << info << m.ErrorOK << "" << false << true << criteria;
     QTest::newRow("empty") << ""
-                           << "admin" << error << m.ErrorEmptyName << true << false << criteria;
+                           << "admin" << error << m.ErrorEmptyName << "" << true << false
+                           << criteria;
     QTest::newRow("taken") << "Urgent and open"
-                           << "admin" << error << m.ErrorNameExists << false << false << criteria;
+                           << "admin" << error << m.ErrorNameExists << "" << false << false
+                           << criteria;
     QTest::newRow("character the database cannot hold")
-        << QString::fromUtf8("Запрос") << "admin" << error << m.ErrorUndefined << true << false
-        << criteria;
+        << QString::fromUtf8("Запрос") << "admin" << error << m.ErrorUndefined
+        << "\"\u0417\" (U+0417), which the database cannot store" << true << false << criteria;
     QTest::newRow("own account renamed since the login")
         << "Mine"
-        << "administrator" << error << m.ErrorUndefined << true << false << criteria;
+        << "administrator" << error << m.ErrorUndefined << m.ErrorNoAccount << true << false
+        << criteria;
     QTest::newRow("no criteria: an empty text")
         << "All"
-        << "admin" << info << m.ErrorOK << false << true << "";
+        << "admin" << info << m.ErrorOK << "" << false << true << "";
     // Longer than QUERY.SQL holds: refused, never stored cut short.
     QTest::newRow("criteria longer than the column")
         << "Long"
-        << "admin" << error << m.ErrorUndefined << true << false
+        << "admin" << error << m.ErrorUndefined << "string right truncation" << true << false
         << QString(" AND ID_INCIDENT = 1").repeated(300);
 }
 
@@ -442,6 +464,7 @@ void TestQueries::saveNameRules() {
     QFETCH(QString, userName);
     QFETCH(int, kind);
     QFETCH(QString, message);
+    QFETCH(QString, reason);
     QFETCH(bool, staysOpen);
     QFETCH(bool, saved);
     QFETCH(QString, criteria);
@@ -461,7 +484,13 @@ void TestQueries::saveNameRules() {
     const QList<TMessageBox::Shown> shown = TMessageBox::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(int(shown.at(0).kind), kind);
-    QCOMPARE(shown.at(0).text, message);
+    if (reason.isEmpty()) {
+        QCOMPARE(shown.at(0).text, message);
+    } else {
+        // The failure, then why, so the user knows what to correct.
+        QVERIFY2(shown.at(0).text.startsWith(message + "\n\n") && shown.at(0).text.contains(reason),
+                 qPrintable(shown.at(0).text));
+    }
     QCOMPARE(dialog.isVisible(), staysOpen);
     // Committed: another attachment sees it.
     QCOMPARE(countInSecondAttachment(countSql), rowsBefore + (saved ? 1 : 0));
@@ -570,16 +599,24 @@ void TestQueries::savedQueriesExecute() {
 
 void TestQueries::savedQueriesDelete_data() {
     QTest::addColumn<int>("row");
-    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("left");
     QTest::addColumn<int>("selectedAfter");
-    QTest::newRow("first: the next moves up and is selected") << 0 << "Assigned to john" << 0;
-    QTest::newRow("last: nothing selected") << 1 << "Urgent and open" << -1;
+    const QString urgent = "Urgent and open";
+    const QString john = "Assigned to john";
+    QTest::newRow("first: the next moves up and is selected")
+        << 0 << "Yes" << QStringList{john} << 0;
+    QTest::newRow("last: nothing selected") << 1 << "Yes" << QStringList{urgent} << -1;
+    QTest::newRow("No keeps it") << 1 << "No" << QStringList{urgent, john} << 1;
+    QTest::newRow("Enter keeps it") << 0 << "Enter" << QStringList{urgent, john} << 0;
 }
 
 void TestQueries::savedQueriesDelete() {
     QFETCH(int, row);
-    QFETCH(QString, left);
+    QFETCH(QString, answer);
+    QFETCH(QStringList, left);
     QFETCH(int, selectedAfter);
+    const bool deleted = answer == QLatin1String("Yes");
 
     // The main window's drop-down, as it stands after it was last opened.
     QWidget mainWindow;
@@ -601,21 +638,31 @@ void TestQueries::savedQueriesDelete() {
     QCOMPARE(list->count(), 2);
 
     list->setCurrentRow(row);
+    FConfirm->QuestionText.clear();
+    answerConfirmLater(answer);
     del->click();
+    QCOMPARE(FConfirm->QuestionText,
+             QStringLiteral("Are you sure you want to delete this query ?"));
     QVERIFY(TMessageBox::takeShown().isEmpty());
-    QCOMPARE(list->count(), 1);
-    QCOMPARE(list->item(0)->text(), left);
-    QCOMPARE(dmData->QueriesList.size(), 1);
-    QCOMPARE(dmData->QueriesList.at(0).Name, left);
-    QCOMPARE(popup->actions().size(), 1);
-    QCOMPARE(popup->actions().at(0)->text(), left);
+    QStringList listed;
+    for (int i = 0; i < list->count(); ++i)
+        listed << list->item(i)->text();
+    QCOMPARE(listed, left);
+    QStringList kept;
+    for (const TQuerySQL& query : std::as_const(dmData->QueriesList))
+        kept << query.Name;
+    QCOMPARE(kept, left);
+    QStringList offered;
+    for (const QAction* action : popup->actions())
+        offered << action->text();
+    QCOMPARE(offered, left);
     if (selectedAfter < 0)
         QVERIFY(list->selectedItems().isEmpty());
     else
         QCOMPARE(list->selectedItems(), QList<QListWidgetItem*>{list->item(selectedAfter)});
     // Committed at once: another attachment no longer sees it.
     QVERIFY(!dmData->transDefault.active());
-    QCOMPARE(countInSecondAttachment(countSql), 0);
+    QCOMPARE(countInSecondAttachment(countSql), deleted ? 0 : 1);
 }
 
 void TestQueries::savedQueriesDeleteFailureKeepsEntry() {
@@ -624,11 +671,16 @@ void TestQueries::savedQueriesDeleteFailureKeepsEntry() {
     auto* list = dialog.findChild<QListWidget*>("listQuery");
     list->setCurrentRow(0);
     dmData->CloseConnection(); // the database is gone
+    answerConfirmLater("Yes");
     dialog.findChild<QPushButton*>("butDelete")->click();
 
     const QList<TMessageBox::Shown> shown = TMessageBox::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.at(0).kind, TMessageBox::Kind::Error);
+    // What failed, and why.
+    const QString failed = MessagesManager->SavedQueries.ErrorDeleting + "\n\n";
+    QVERIFY2(shown.at(0).text.startsWith(failed) && shown.at(0).text.size() > failed.size(),
+             qPrintable(shown.at(0).text));
     QCOMPARE(list->count(), 2);
     QCOMPARE(dmData->QueriesList.size(), 2);
     QCOMPARE(countInSecondAttachment("SELECT COUNT(*) FROM QUERY"), 2);

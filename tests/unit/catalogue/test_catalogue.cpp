@@ -139,10 +139,10 @@ void TestCatalogue::sectionSizes_data() {
     // In catalogue order; the order is also the order of the language files.
     const std::pair<const char*, int> sections[] = {
         {"AboutBox", 5},          {"BrowseIncidents", 25},
-        {"Confirm", 4},           {"FolderDetails", 7},
+        {"Confirm", 4},           {"FolderDetails", 8},
         {"IncidentsDetails", 23}, {"IncidentsList", 16},
         {"IncidentsReports", 8},  {"Login", 17},
-        {"SaveQuery", 9},         {"SavedQueries", 7},
+        {"SaveQuery", 10},        {"SavedQueries", 9},
         {"NewQuery", 26},         {"MainForm", 51},
         {"Options", 60},          {"ExportData", 6},
     };
@@ -162,7 +162,6 @@ void TestCatalogue::sectionSizes() {
 
     const auto& entries = TMessagesManager::entries();
     if (section.isEmpty()) {
-        QCOMPARE(int(entries.size()), 264);
         QCOMPARE(int(entries.size()), size);
         return;
     }
