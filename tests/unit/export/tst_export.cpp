@@ -86,6 +86,7 @@ private slots:
     void htmlReadBack();
     void xlsReadBack_data();
     void xlsReadBack();
+    void accentedTextReadsBack();
     void excelCellRule_data();
     void excelCellRule();
     void rtfResolution_data();
@@ -209,6 +210,26 @@ void TestExport::xlsReadBack() {
         QCOMPARE(cell.at(1).toDouble(), value.toDouble());
     else
         QCOMPARE(cell.at(1).toString(), value.toString());
+}
+
+void TestExport::accentedTextReadsBack() {
+    // Names as the database holds them, the characters that Windows-1252
+    // places between 0x80 and 0x9F, and one outside the code page.
+    const QStringList names = {QString::fromUtf8("Müller"), QString::fromUtf8("Zoë Ångström"),
+                               QString::fromUtf8("5 € «Œuvre»"), QString::fromUtf8("Ștefan")};
+    QList<QStringList> rows;
+    for (const QString& name : names)
+        rows << QStringList{name};
+    auto model = makeListModel({QString::fromUtf8("Näme")}, rows);
+    QTemporaryDir dir;
+    Engine e(model.get());
+    e.toFile(xtExcel, dir.filePath("names"));
+    const QJsonArray sheet = runReader("read_xls.py", dir.filePath("names.XLS")).array();
+    QStringList read;
+    for (const QJsonValue& row : sheet)
+        read << row.toArray().at(0).toArray().at(1).toString();
+    QCOMPARE(read, QStringList({QString::fromUtf8("Näme"), names.at(0), names.at(1), names.at(2),
+                                QStringLiteral("?tefan")}));
 }
 
 void TestExport::excelCellRule_data() {
