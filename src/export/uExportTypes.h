@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uErrors.h"
+
 #include <QDateTime>
 #include <QFlags>
 #include <QString>
@@ -47,6 +49,34 @@ enum TqeExportError {
     xeComponentIsNull,
     xeGeneralExportError,
     xeUserCancelled
+};
+
+// How an export ended, so that its caller can tell the user.
+enum TqeExportStatus {
+    esExported,    // the whole document is in the file (a preview was also opened)
+    esNotOpened,   // the preview file was written, but no program opened it
+    esCancelled,   // the export dialog was closed without OK: nothing was done
+    esNoSource,    // no list, or a list without columns: nothing was written
+    esNoFileName,  // a file export without a file name: nothing was written
+    esFileExists,  // the file exists and was not to be replaced
+    esWriteFailed  // the file could not be created or written to its end
+};
+
+struct TqeExportResult {
+    TqeExportStatus Status = esCancelled;
+    QString FileName; // the file written or tried; empty when none was named
+    QString Reason;   // the system's words for a failed write
+    int Rows = 0;     // data rows written
+};
+
+// What stops an export on its way, as its result will report it.
+class TqeExportFailure : public QuilloryError {
+public:
+    TqeExportFailure(TqeExportStatus status, const QString& reason)
+        : QuilloryError(reason.isEmpty() ? QStringLiteral("The export was stopped") : reason),
+          Status(status), Reason(reason) {}
+    TqeExportStatus Status;
+    QString Reason;
 };
 
 // One row's values, one per column. A list-view source gives text only.

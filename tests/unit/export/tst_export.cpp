@@ -1,6 +1,6 @@
 // The export engine against byte-exact expected files, the readers of other
 // people (xlrd, csv, html.parser), the worksheet cell rule, rich-text cell
-// edges by resolution, output naming and the silent error guard.
+// edges by resolution, output naming, and how an export tells its end.
 #include "uExcelFormat.h"
 #include "uListModel.h"
 #include "uListViewExport.h"
@@ -44,7 +44,10 @@ struct Engine {
         engine.setListView(model);
         engine.Clock = [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)); };
         engine.PixelsPerInch = 96;
-        engine.PreviewOpener = [this](const QString& name) { opened << name; };
+        engine.PreviewOpener = [this](const QString& name) {
+            opened << name;
+            return true;
+        };
         engine.OnError = [this](TqeCustomExport*, TqeExportError e) { errors << e; };
     }
     void toFile(TqeExportType type, const QString& name) {
@@ -96,6 +99,7 @@ private slots:
     void successivePreviews();
     void failuresWriteNothing_data();
     void failuresWriteNothing();
+    void previewWithoutProgram();
     void destroyedListExportsNothing();
 };
 
@@ -352,17 +356,29 @@ void TestExport::failuresWriteNothing_data() {
     QTest::addColumn<int>("style");
     QTest::addColumn<QString>("target"); // relative to a fresh folder
     QTest::addColumn<int>("error");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("tried"); // the file the result names
+    QTest::addColumn<QString>("reason");
     QTest::newRow("file, missing folder")
-        << int(xsFile) << "missing/list.csv" << int(xeGeneralExportError);
+        << int(xsFile) << "missing/list.csv" << int(xeGeneralExportError) << int(esWriteFailed)
+        << "missing/list.XLS"
+        << "No such file or directory";
     QTest::newRow("preview, missing folder")
-        << int(xsView) << "missing/" << int(xeGeneralExportError);
-    QTest::newRow("file, empty name") << int(xsFile) << "" << int(xeInvalidFileName);
+        << int(xsView) << "missing/" << int(xeGeneralExportError) << int(esWriteFailed)
+        << "missing/QLX1.XLS"
+        << "No such file or directory";
+    QTest::newRow("file, empty name")
+        << int(xsFile) << "" << int(xeInvalidFileName) << int(esNoFileName) << ""
+        << "";
 }
 
 void TestExport::failuresWriteNothing() {
     QFETCH(int, style);
     QFETCH(QString, target);
     QFETCH(int, error);
+    QFETCH(int, status);
+    QFETCH(QString, tried);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
     auto model = makeList(kSmallRows);
     Engine e(model.get());
@@ -370,10 +386,31 @@ void TestExport::failuresWriteNothing() {
     e.engine.ExportStyle = TqeExportStyle(style);
     e.engine.FileName = target.isEmpty() ? QString() : dir.filePath(target);
     e.engine.TempDir = dir.filePath(target);
-    e.engine.Execute();
+    const TqeExportResult result = e.engine.Execute();
     QCOMPARE(e.errors, QList<TqeExportError>{TqeExportError(error)});
+    QCOMPARE(int(result.Status), status);
+    QCOMPARE(result.FileName, tried.isEmpty() ? QString() : dir.filePath(tried));
+    QCOMPARE(result.Reason, reason);
     QVERIFY(e.opened.isEmpty());
     QVERIFY(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+void TestExport::previewWithoutProgram() {
+    // The preview is whole and stays for the user to open; only the opening
+    // failed.
+    QTemporaryDir dir;
+    auto model = makeList(kSmallRows);
+    Engine e(model.get());
+    e.engine.PreviewOpener = [](const QString&) { return false; };
+    e.engine.TempDir = dir.path() + '/';
+    e.engine.ExportType = xtCSV;
+    e.engine.ExportStyle = xsView;
+    const TqeExportResult result = e.engine.Execute();
+    QCOMPARE(int(result.Status), int(esNotOpened));
+    QCOMPARE(result.FileName, dir.filePath("QLX1.CSV"));
+    QCOMPARE(result.Rows, int(kSmallRows.size()));
+    QCOMPARE(readAll(result.FileName),
+             readAll(QStringLiteral(EXPORT_TEST_DIR "/expected/small.csv")));
 }
 
 void TestExport::destroyedListExportsNothing() {
