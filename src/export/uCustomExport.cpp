@@ -137,6 +137,10 @@ bool TqeCustomExport::WriteDocument(const QString& fileName) {
     } catch (const TqeExportFailure& failure) {
         result_.Status = failure.Status;
         result_.Reason = failure.Reason;
+        if (failure.Status == esTooManyRows) {
+            result_.Rows = rowsToWrite();
+            result_.RowLimit = failure.RowLimit;
+        }
         raise(xeGeneralExportError);
     } catch (const std::exception& error) {
         // Whatever else stops the document (a row the source cannot give,
@@ -180,13 +184,19 @@ void TqeCustomExport::writeBody(const QString& fileName) {
     if (!writer_)
         throw QuilloryError(QStringLiteral("This format is not written"));
     result_.FileName = writer_->OutputName(fileName);
+    QStringList header = hookLines(OnGetHeader);
+    // A list that the format cannot hold is refused before anything is
+    // written. A row hook may drop rows, so with one only the writer itself
+    // can tell; it refuses the first row too many.
+    const int rowLimit = writer_->DataRowLimit(int(header.size()));
+    if (rowLimit >= 0 && !OnExport && rowsToWrite() > rowLimit)
+        throw TqeExportFailure(esTooManyRows, QString(), rowLimit);
     // The document goes to the file as it is built; the file takes its name
     // only at the end, so a failure on the way leaves none behind.
     TqeDocumentFile file(result_.FileName);
     writer_->StreamTo(file.device());
 
     writer_->Prologue();
-    QStringList header = hookLines(OnGetHeader);
     if (ExportType == xtHTML) {
         const QString rule = RuleLine(true);
         if (!rule.isEmpty())
@@ -234,6 +244,16 @@ void TqeCustomExport::writeBody(const QString& fileName) {
         writer_->FooterBlock(RuleLine(false), hookLines(OnGetFooter), dateLine);
     }
     file.Commit(writer_->Document());
+}
+
+int TqeCustomExport::rowsToWrite() {
+    if (!(Options & xoSelectedRowsOnly))
+        return Total;
+    int selected = 0;
+    for (int row = 0; row < Total; ++row)
+        if (RowSelected(row))
+            ++selected;
+    return selected;
 }
 
 void TqeCustomExport::BuildRow(const TqeValues& values, bool captionRow) {

@@ -123,6 +123,8 @@ private:
     int pixelsPerInch() const;
     QStringList hookLines(const std::function<void(TqeCustomExport*, int, QString&)>& hook);
     void writeBody(const QString& fileName);
+    // The data rows an export writes when no row hook drops any.
+    int rowsToWrite();
 
     std::unique_ptr<TqeProgress> progress_;
     std::unique_ptr<TqeFormatWriter> writer_;

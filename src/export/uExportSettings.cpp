@@ -192,6 +192,9 @@ QString ExportFailureText(const TqeExportResult& result) {
         return texts.ErrorNoFileName;
     case esFileExists:
         return texts.ErrorFileExists.arg(shownName(result.FileName));
+    case esTooManyRows:
+        return texts.ErrorTooManyRows.arg(QLocale().toString(result.Rows),
+                                          QLocale().toString(result.RowLimit));
     case esWriteFailed:
         return texts.ErrorWriting.arg(shownName(result.FileName), result.Reason);
     }
@@ -221,7 +224,8 @@ TqeExportResult DoExportData(QWidget* listWindow, TqeCustomExport& engine) {
     if (!failure.isEmpty()) {
         // What the user asked for and cannot have is a refusal; the rest
         // failed on the way.
-        const bool refused = result.Status == esNoFileName || result.Status == esFileExists;
+        const bool refused = result.Status == esNoFileName || result.Status == esTooManyRows ||
+                             result.Status == esFileExists;
         TMessageBox::show(listWindow,
                           refused ? TMessageBox::Kind::Warning : TMessageBox::Kind::Error, failure);
     }

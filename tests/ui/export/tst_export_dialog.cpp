@@ -225,6 +225,11 @@ void TestExportDialog::failuresAreTold_data() {
         << "no program" << int(TMessageBox::Kind::Error)
         << "The preview was written to %1/QLX1.HTML, but no program opened it. Open the file "
            "with a program of your choice, or preview another format.";
+    QTest::newRow("worksheet one row over")
+        << "too many rows" << int(TMessageBox::Kind::Warning)
+        << "The list has 16,384 rows; the Excel format written here (.XLS) holds at most 16,383 "
+           "rows below the column captions. Nothing was written. Choose CSV, HTML, RTF, TXT or "
+           "Word instead: they hold the whole list.";
 }
 
 void TestExportDialog::failuresAreTold() {
@@ -234,12 +239,23 @@ void TestExportDialog::failuresAreTold() {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     if (what == "no program")
         engine_->PreviewOpener = [](const QString&) { return false; };
+    if (what == "too many rows")
+        for (int row = model_->rowCount(); row < 16384; ++row)
+            model_->appendRow(
+                {new QStandardItem(QString::number(row + 1)), new QStandardItem("x")});
     const QString typed = dir_->filePath(what == "missing folder" ? "missing/list.csv" : "list");
+    TFExportData::setSaveFileDialog([&](QWidget*, QString& name, int& index) {
+        name = typed;
+        index = 2; // Excel File
+        return true;
+    });
     whenDialogShown([what, typed](TFExportData* d) {
         if (what == "missing folder")
             QTest::keyClicks(d->editDestinationFile, typed);
         else if (what == "no name")
             QTest::mouseClick(d->checkSaveToFile, Qt::LeftButton);
+        else if (what == "too many rows")
+            QTest::mouseClick(d->butBrowse, Qt::LeftButton);
         QTest::mouseClick(d->butOK, Qt::LeftButton);
     });
     TMessageBox::takeShown();

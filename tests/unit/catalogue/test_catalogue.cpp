@@ -144,7 +144,7 @@ void TestCatalogue::sectionSizes_data() {
         {"IncidentsReports", 8},  {"Login", 13},
         {"SaveQuery", 9},         {"SavedQueries", 7},
         {"NewQuery", 26},         {"MainForm", 51},
-        {"Options", 60},          {"ExportData", 13},
+        {"Options", 60},          {"ExportData", 14},
     };
     int total = 0;
     int position = 0;
@@ -162,7 +162,7 @@ void TestCatalogue::sectionSizes() {
 
     const auto& entries = TMessagesManager::entries();
     if (section.isEmpty()) {
-        QCOMPARE(int(entries.size()), 267);
+        QCOMPARE(int(entries.size()), 268);
         QCOMPARE(int(entries.size()), size);
         return;
     }

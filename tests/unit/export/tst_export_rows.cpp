@@ -1,8 +1,9 @@
 // Long exports: a model that hands out whole rows of texts and a plain model
 // give the same bytes in every format, every row of a document written in
 // many chunks reads back, a row hook still gets the row's values, a file
-// that cannot be written to the end is never left behind, and a file in a
-// folder that cannot be written is still replaced.
+// that cannot be written to the end is never left behind, a file in a folder
+// that cannot be written is still replaced, and a worksheet holds no more
+// rows than its readers open.
 #include "uListModel.h"
 #include "uListViewExport.h"
 #include "uRowTextSource.h"
@@ -162,6 +163,8 @@ private slots:
     void failedWriteLeavesNoFile();
     void readOnlyFolderWritableFile_data();
     void readOnlyFolderWritableFile();
+    void worksheetRowLimit_data();
+    void worksheetRowLimit();
 };
 
 void TestExportRows::bothReadingPathsGiveTheSameBytes_data() {
@@ -323,6 +326,43 @@ void TestExportRows::readOnlyFolderWritableFile() {
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), status == esExported ? whole : QByteArray());
     }
+}
+
+void TestExportRows::worksheetRowLimit_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("rowHook"); // with one, the writer itself must refuse
+    QTest::addColumn<bool>("refused");
+    // xlrd opens 16,384 worksheet rows of this kind: the caption row and
+    // 16,383 data rows.
+    QTest::newRow("at the limit") << 16383 << false << false;
+    QTest::newRow("one over") << 16384 << false << true;
+    QTest::newRow("one over, with a row hook") << 16384 << true << true;
+}
+
+void TestExportRows::worksheetRowLimit() {
+    QFETCH(int, rows);
+    QFETCH(bool, rowHook);
+    QFETCH(bool, refused);
+    RowTextsModel model(longList(rows));
+    QTemporaryDir dir;
+    Export e(&model, xtExcel);
+    if (rowHook)
+        e.engine.OnExport = [](TqeCustomExport*, int, int, TqeValues&, bool&) {};
+    e.to(dir.filePath("list"));
+    if (refused) {
+        QCOMPARE(int(e.result.Status), int(esTooManyRows));
+        QCOMPARE(e.result.Rows, rows);
+        QCOMPARE(e.result.RowLimit, 16383);
+        QVERIFY(QDir(dir.path())
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                    .isEmpty());
+        return;
+    }
+    QCOMPARE(int(e.result.Status), int(esExported));
+    QCOMPARE(e.result.Rows, rows);
+    const QJsonArray sheet = readBack("read_xls.py", dir.filePath("list.XLS"));
+    QCOMPARE(sheet.size(), rows + 1);
+    QCOMPARE(sheet.at(rows).toArray().at(0).toArray().at(1).toDouble(), double(rows));
 }
 
 QTEST_GUILESS_MAIN(TestExportRows)
