@@ -302,11 +302,11 @@ void TestExportRows::readOnlyFolderWritableFile() {
     Export e(&model, xtCSV);
     {
         UnprivilegedUser user;
-        if (!user.ok()) {
-            QFile::setPermissions(folder, readAndEnter | QFile::WriteOwner);
-            QSKIP("Running as root without the right to become another user: a folder that "
-                  "cannot be written cannot be made");
-        }
+        if (!user.ok())
+            QSKIP("Running as root without the right to become another user: root writes in "
+                  "every folder, so a folder that cannot be written cannot be made");
+        if (!QFileInfo::exists(folder))
+            QSKIP("Running as root with a temporary folder that user nobody cannot reach");
         QVERIFY2(!QFileInfo(folder).isWritable(), "the folder should not be writable");
         std::unique_ptr<FileSizeLimit> limit;
         if (fileSizeLimit > 0)
