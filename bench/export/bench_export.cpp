@@ -1,6 +1,8 @@
-// Exports a list of 100,000 rows x 12 columns in every format and compares
-// each export's time with writing the same bytes as precomputed lines through
-// a plain buffered stream, and its peak memory with the output size.
+// Exports a list of 100,000 rows x 12 columns in every format (a worksheet
+// takes the most rows it holds) and compares each export's time with writing
+// the same bytes as precomputed lines through a plain buffered stream, and
+// its peak memory with the output size.
+#include "uExcelFormat.h"
 #include "uListViewExport.h"
 
 #include <QAbstractTableModel>
@@ -109,11 +111,11 @@ int main(int argc, char** argv) {
     // each export's peak shows in the resident size.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
     QCoreApplication app(argc, argv);
-    const int rows = 100000, columns = 12;
+    const int rows = 100000, sheetRows = kWorksheetRows - 1, columns = 12;
     IncidentsModel model(rows, columns);
+    IncidentsModel sheetModel(sheetRows, columns);
     QTemporaryDir dir;
     TqeListViewExport engine;
-    engine.setListView(&model);
     engine.PixelsPerInch = 96;
     engine.ExportStyle = xsFile;
 
@@ -126,7 +128,7 @@ int main(int argc, char** argv) {
                    {xtCSV, "CSV", "CSV"},
                    {xtRTF, "RTF", "RTF"},
                    {xtExcel, "XLS", "XLS"}};
-    std::printf("%d rows x %d columns\n", rows, columns);
+    std::printf("%d rows x %d columns (XLS: %d rows)\n", rows, columns, sheetRows);
     {
         // For orientation: the bare cost of reading every cell of the list.
         QElapsedTimer timer;
@@ -145,6 +147,8 @@ int main(int argc, char** argv) {
     for (const auto& f : formats) {
         if (!only.isEmpty() && !only.contains(QLatin1String(f.name)))
             continue;
+        const bool sheet = f.type == xtExcel;
+        engine.setListView(sheet ? &sheetModel : &model);
         engine.ExportType = f.type;
         engine.FileName = dir.filePath(QStringLiteral("out"));
         malloc_trim(0);
@@ -171,8 +175,9 @@ int main(int argc, char** argv) {
         const double peakRatio = double(peakAbove) * 1024.0 / double(bytes.size());
         allWithin = allWithin && ratio <= 3.0 && peakRatio <= 3.0;
         std::printf("%-5s %12lld %10.3f %12.0f %10.2f %12.1f %10.2f\n", f.name,
-                    static_cast<long long>(bytes.size()), seconds, rows / seconds, ratio,
-                    double(peakAbove) / 1024.0, peakRatio);
+                    static_cast<long long>(bytes.size()), seconds,
+                    (sheet ? sheetRows : rows) / seconds, ratio, double(peakAbove) / 1024.0,
+                    peakRatio);
         QFile::remove(written.fileName());
     }
     std::printf("targets (ratio <= 3, peak <= 3 x output): %s\n", allWithin ? "met" : "NOT met");

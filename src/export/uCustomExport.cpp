@@ -17,7 +17,7 @@
 TqeCustomExport::TqeCustomExport(QObject* owner)
     : QObject(owner), TempDir(QDir::tempPath() + QLatin1Char('/')),
       PreviewOpener([](const QString& fileName) {
-          QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+          return QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
       }),
       Clock([] { return QDateTime::currentDateTime(); }) {}
 
@@ -69,16 +69,19 @@ QString TqeCustomExport::RuleLine(bool header) const {
     return QString();
 }
 
-void TqeCustomExport::Execute() {
+TqeExportResult TqeCustomExport::Execute() {
+    result_ = TqeExportResult();
     if (!HasSource()) {
         raise(xeComponentIsNull);
-        return;
+        result_.Status = esNoSource;
+        return result_;
     }
     BeforeExport();
     if (FileName.isEmpty() && ExportStyle == xsFile) {
         raise(xeInvalidFileName);
         AfterExport();
-        return;
+        result_.Status = esNoFileName;
+        return result_;
     }
     QString extension = ExportExtension(ExportType, HTML.Extension);
     if (OnGetExtension)
@@ -87,11 +90,13 @@ void TqeCustomExport::Execute() {
                                ? NextPreviewName(TempDir, PreviewPrefix, extension)
                                : ChangeFileExt(FileName, extension);
     lastOutput_ = output;
+    result_.FileName = output;
     // A failed preview has nothing to open: asking the desktop to open a
     // missing file would only show its error.
-    if (WriteDocument(output) && ExportStyle == xsView && PreviewOpener)
-        PreviewOpener(output);
+    if (WriteDocument(output) && ExportStyle == xsView && PreviewOpener && !PreviewOpener(output))
+        result_.Status = esNotOpened;
     AfterExport();
+    return result_;
 }
 
 QStringList
@@ -116,19 +121,32 @@ bool TqeCustomExport::WriteDocument(const QString& fileName) {
         progress_->Start(Messages, Total);
     bool written = false;
     bool ended = true;
+    // The export's own guard: a failure becomes the result that the caller
+    // shows, and the error hook's business; no file was saved.
     try {
         Current = 0;
         First();
         if (ColumnCount() == 0) {
             ended = false;
+            result_.Status = esNoSource;
         } else {
             writeBody(fileName);
             written = true;
+            result_.Status = esExported;
         }
+    } catch (const TqeExportFailure& failure) {
+        result_.Status = failure.Status;
+        result_.Reason = failure.Reason;
+        if (failure.Status == esTooManyRows) {
+            result_.Rows = rowsToWrite();
+            result_.RowLimit = failure.RowLimit;
+        }
+        raise(xeGeneralExportError);
     } catch (const std::exception& error) {
-        // The export's own guard: the failure becomes the error hook's
-        // business and the caller carries on; no file was saved.
-        (void)error;
+        // Whatever else stops the document (a row the source cannot give,
+        // memory) is a failed write, told in its own words.
+        result_.Status = esWriteFailed;
+        result_.Reason = errorText(error);
         raise(xeGeneralExportError);
     }
     writer_.reset();
@@ -146,7 +164,7 @@ void TqeCustomExport::writeBody(const QString& fileName) {
             OnFileExist(this, fileName, canOverWrite);
         if (!canOverWrite) {
             raise(xeFileExist);
-            throw QuilloryError(QStringLiteral("%1 exists").arg(fileName));
+            throw TqeExportFailure(esFileExists, QString());
         }
     }
     const int columns = ColumnCount();
@@ -165,13 +183,20 @@ void TqeCustomExport::writeBody(const QString& fileName) {
     writer_ = CreateFormatWriter(ExportType, settings);
     if (!writer_)
         throw QuilloryError(QStringLiteral("This format is not written"));
+    result_.FileName = writer_->OutputName(fileName);
+    QStringList header = hookLines(OnGetHeader);
+    // A list that the format cannot hold is refused before anything is
+    // written. A row hook may drop rows, so with one only the writer itself
+    // can tell; it refuses the first row too many.
+    const int rowLimit = writer_->DataRowLimit(int(header.size()));
+    if (rowLimit >= 0 && !OnExport && rowsToWrite() > rowLimit)
+        throw TqeExportFailure(esTooManyRows, QString(), rowLimit);
     // The document goes to the file as it is built; the file takes its name
     // only at the end, so a failure on the way leaves none behind.
-    TqeDocumentFile file(writer_->OutputName(fileName));
+    TqeDocumentFile file(result_.FileName);
     writer_->StreamTo(file.device());
 
     writer_->Prologue();
-    QStringList header = hookLines(OnGetHeader);
     if (ExportType == xtHTML) {
         const QString rule = RuleLine(true);
         if (!rule.isEmpty())
@@ -206,6 +231,8 @@ void TqeCustomExport::writeBody(const QString& fileName) {
             writer_->DataTexts(texts, Current);
         else if (canExport)
             BuildRow(values, false);
+        if (canExport)
+            ++result_.Rows;
         ++Current;
     }
     writer_->EndTable();
@@ -217,6 +244,16 @@ void TqeCustomExport::writeBody(const QString& fileName) {
         writer_->FooterBlock(RuleLine(false), hookLines(OnGetFooter), dateLine);
     }
     file.Commit(writer_->Document());
+}
+
+int TqeCustomExport::rowsToWrite() {
+    if (!(Options & xoSelectedRowsOnly))
+        return Total;
+    int selected = 0;
+    for (int row = 0; row < Total; ++row)
+        if (RowSelected(row))
+            ++selected;
+    return selected;
 }
 
 void TqeCustomExport::BuildRow(const TqeValues& values, bool captionRow) {

@@ -21,16 +21,17 @@ public:
 // The export engine: turns the rows of a source into a document in one of the
 // formats and writes it to a file, or to a temporary file that it opens for
 // preview. Derived classes supply the data through the virtual operations.
-// Execute reports nothing: every failure goes to OnError only (unassigned in
-// the program), leaves no file behind and shows nothing. UI thread only; an
-// export blocks until the file is written.
+// Execute shows nothing: it returns how the export ended, for the caller to
+// tell the user, and also raises OnError. A failed export leaves no file
+// behind and an existing one as it was (see TqeDocumentFile for the one
+// exception). UI thread only; an export blocks until the file is written.
 class TqeCustomExport : public QObject {
     Q_OBJECT
 public:
     explicit TqeCustomExport(QObject* owner = nullptr);
     ~TqeCustomExport() override;
 
-    void Execute();
+    TqeExportResult Execute();
 
     int ColumnWidthChars(int column);
     int TextLineWidth();
@@ -69,8 +70,9 @@ public:
     std::function<void(TqeCustomExport*, TqeExportError error)> OnError;
 
     // Opens a finished preview; by default the desktop's program for the file
-    // type. Tests replace it so that no program is launched.
-    std::function<void(const QString& fileName)> PreviewOpener;
+    // type. False when nothing could open it. Tests replace it so that no
+    // program is launched.
+    std::function<bool(const QString& fileName)> PreviewOpener;
     // The moment written in the date line; the current local time by default.
     std::function<QDateTime()> Clock;
     // Resolution for rich-text cell edges and font sizes; 0 reads the primary
@@ -121,8 +123,11 @@ private:
     int pixelsPerInch() const;
     QStringList hookLines(const std::function<void(TqeCustomExport*, int, QString&)>& hook);
     void writeBody(const QString& fileName);
+    // The data rows an export writes when no row hook drops any.
+    int rowsToWrite();
 
     std::unique_ptr<TqeProgress> progress_;
     std::unique_ptr<TqeFormatWriter> writer_;
     QString lastOutput_;
+    TqeExportResult result_;
 };

@@ -208,7 +208,18 @@ template <class Row> void TqeExcelWriter::cells(const Row& row, int font) {
     }
 }
 
+int TqeExcelWriter::DataRowLimit(int headerLines) const {
+    // Header lines and a blank row below them, then the caption row (or,
+    // without captions, an empty row): data rows start in row 2 at the
+    // earliest.
+    return kWorksheetRows - 1 - (headerLines > 0 ? headerLines + 1 : 0);
+}
+
 void TqeExcelWriter::nextRow() {
+    if (rowsBeforeData_ < 0)
+        rowsBeforeData_ = excel_.Row();
+    if (excel_.Row() >= kWorksheetRows)
+        throw TqeExportFailure(esTooManyRows, QString(), kWorksheetRows - rowsBeforeData_);
     excel_.setRow(excel_.Row() + 1);
     excel_.setColumn(1);
 }
@@ -234,6 +245,12 @@ void TqeExcelWriter::DataRow(const TqeValues& values, int) {
 void TqeExcelWriter::FooterBlock(const QString&, const QStringList& lines, const QString&) {
     // The date line belongs to the page formats; the worksheet keeps only
     // the free footer lines, below one empty row.
+    const int lastRow = excel_.Row() + 1 + int(lines.size());
+    if (!lines.isEmpty() && lastRow > kWorksheetRows) {
+        const int before = rowsBeforeData_ < 0 ? excel_.Row() : rowsBeforeData_;
+        throw TqeExportFailure(esTooManyRows, QString(),
+                               kWorksheetRows - before - 1 - int(lines.size()));
+    }
     excel_.setRow(excel_.Row() + 2);
     excel_.MoveAfterEnter = maDown;
     excel_.setColumn(1);

@@ -13,8 +13,16 @@ struct TqeCellValue {
 };
 TqeCellValue ClassifyCellText(QStringView text);
 
+// The rows a worksheet of the kind written here holds, counted from 1. Its
+// start record names the earliest BIFF version, so readers hold it to that
+// version's 16,384 rows (xlrd refuses a cell in row 16,385), although the
+// records count rows up to 65,535.
+const int kWorksheetRows = 16384;
+
 // The spreadsheet part of an export: drives a TqeNativeExcel through the
 // record sequence of one worksheet. Saves under the writer's own ".XLS" name.
+// Refuses (TqeExportFailure, esTooManyRows) a row beyond kWorksheetRows
+// instead of writing it over another.
 class TqeExcelWriter : public TqeFormatWriter {
 public:
     explicit TqeExcelWriter(const TqeFormatSettings& settings);
@@ -32,6 +40,7 @@ public:
     QString OutputName(const QString& fileName) const override {
         return TqeNativeExcel::XlsFileName(fileName);
     }
+    int DataRowLimit(int headerLines) const override;
 
 private:
     // Writes a row of texts or of values with the cell attributes of a row
@@ -46,4 +55,6 @@ private:
     const TqeExcelOptions& options_;
     TqeNativeExcel excel_;
     bool finished_ = false;
+    // The row above the first data row, once there is one.
+    int rowsBeforeData_ = -1;
 };

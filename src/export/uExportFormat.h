@@ -43,6 +43,13 @@ public:
     virtual QByteArray Document() = 0;
     // The name this format's file is saved under, given the engine's name.
     virtual QString OutputName(const QString& fileName) const { return fileName; }
+    // The most data rows this format holds below the given number of header
+    // lines; -1 when it holds any number. A writer asked for more throws
+    // TqeExportFailure (esTooManyRows).
+    virtual int DataRowLimit(int headerLines) const {
+        (void)headerLines;
+        return -1;
+    }
 
 private:
     const TqeTexts& textsOf(const TqeValues& values);

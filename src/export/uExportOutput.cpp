@@ -1,9 +1,11 @@
 #include "uExportOutput.h"
 
-#include "uErrors.h"
+#include "uExportTypes.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 #include <charconv>
+#include <sys/stat.h>
 
 namespace {
 // A chunk small enough to stay in the processor's cache between being written
@@ -149,9 +151,7 @@ void TqeOutput::putText(QStringView text, Escape escape) {
 }
 
 void TqeOutput::flush() {
-    if (sink_->write(buf_.constData(), used_) != used_)
-        throw QuilloryError(
-            QStringLiteral("Cannot write the document: %1").arg(sink_->errorString()));
+    WriteAll(sink_, buf_.constData(), used_);
     flushed_ += used_;
     used_ = 0;
 }
@@ -169,16 +169,52 @@ QByteArray TqeOutput::take() {
     return std::move(buf_);
 }
 
+void WriteAll(QIODevice* device, const char* data, qint64 size) {
+    while (size > 0) {
+        const qint64 written = device->write(data, size);
+        if (written <= 0)
+            throw TqeExportFailure(esWriteFailed, device->errorString());
+        data += written;
+        size -= written;
+    }
+}
+
 TqeDocumentFile::TqeDocumentFile(const QString& fileName) : file_(fileName) {
-    if (!file_.open(QIODevice::WriteOnly))
-        throw QuilloryError(
-            QStringLiteral("Cannot create %1: %2").arg(fileName, file_.errorString()));
+    // The temporary file goes beside the file that a link points to, so that
+    // is the folder that must be writable.
+    const QFileInfo named(fileName);
+    if (named.exists()) {
+        const QFileInfo target(named.canonicalFilePath());
+        file_.setDirectWriteFallback(!QFileInfo(target.absolutePath()).isWritable());
+    }
+    // Unbuffered: the document comes in large chunks already, and a failed
+    // write reports its reason at once rather than at a later flush.
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw TqeExportFailure(esWriteFailed, file_.errorString());
+    inPlace_ = writesInPlace();
+}
+
+TqeDocumentFile::~TqeDocumentFile() {
+    // A failed export leaves a replaced-in-place file empty rather than
+    // holding the first part of a list; the old content is gone already.
+    if (inPlace_ && !committed_ && QFileInfo(file_.fileName()).isFile() &&
+        !QFile::resize(file_.fileName(), 0))
+        qWarning("Cannot empty %s after a failed export", qPrintable(file_.fileName()));
+}
+
+bool TqeDocumentFile::writesInPlace() const {
+    struct stat opened {};
+    struct stat named {};
+    return fstat(file_.handle(), &opened) == 0 &&
+           stat(QFile::encodeName(file_.fileName()).constData(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 void TqeDocumentFile::Commit(const QByteArray& tail) {
-    if (file_.write(tail) != tail.size() || !file_.commit())
-        throw QuilloryError(
-            QStringLiteral("Cannot write %1: %2").arg(file_.fileName(), file_.errorString()));
+    WriteAll(&file_, tail.constData(), tail.size());
+    if (!file_.commit())
+        throw TqeExportFailure(esWriteFailed, file_.errorString());
+    committed_ = true;
 }
 
 void SaveDocument(const QByteArray& document, const QString& fileName) {

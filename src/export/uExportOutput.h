@@ -38,7 +38,8 @@ public:
         used_ += count;
     }
     // From now on, chunks go to device as they fill. A failed write throws
-    // QuilloryError. The device must outlive the buffer's use.
+    // TqeExportFailure with the device's reason. The device must outlive the
+    // buffer's use.
     void setSink(QIODevice* device) { sink_ = device; }
     // Hands over the bytes held in memory; the buffer is empty afterwards.
     QByteArray take();
@@ -58,22 +59,36 @@ private:
     qsizetype flushed_ = 0;
 };
 
+// Writes all size bytes to device or throws TqeExportFailure with the
+// device's reason. A write that stops part-way (a file grown to its limit)
+// gives a short count and no reason; the next attempt fails with it.
+void WriteAll(QIODevice* device, const char* data, qint64 size);
+
 // Writes the whole document to fileName in one piece: either the file holds
-// every byte afterwards, or it is left as it was and QuilloryError is thrown.
+// every byte afterwards, or it is left as it was and TqeExportFailure is
+// thrown (but see TqeDocumentFile for a folder that cannot be written).
 void SaveDocument(const QByteArray& document, const QString& fileName);
 
 // The file an export streams its document into. Its bytes go to a temporary
 // file beside it, which replaces the named file only at Commit, so the file
 // appears in one piece at the end, and an export that fails or is abandoned
 // before Commit (the object dies first) leaves no file behind and an
-// existing one as it was. Open and Commit throw QuilloryError.
+// existing one as it was. The one exception: an existing file that may be
+// written in a folder that may not (no temporary file can go there) is
+// written in place, and emptied when the export fails, so that it never
+// holds part of a list. Open and Commit throw TqeExportFailure.
 class TqeDocumentFile {
 public:
     explicit TqeDocumentFile(const QString& fileName);
+    ~TqeDocumentFile();
     QIODevice* device() { return &file_; }
     // Appends the document's last bytes and puts the file in place.
     void Commit(const QByteArray& tail);
 
 private:
+    bool writesInPlace() const;
+
     QSaveFile file_;
+    bool inPlace_ = false;
+    bool committed_ = false;
 };

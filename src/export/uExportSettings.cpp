@@ -1,15 +1,19 @@
 #include "uExportSettings.h"
 
 #include "uCustomExport.h"
+#include "uMessageBox.h"
 #include "uMessagesManager.h"
 #include "uProgressForm.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -159,13 +163,51 @@ void TFExportData::OnCancel() {
     close();
 }
 
-void DoExportData(QWidget* listWindow, TqeCustomExport& engine) {
+namespace {
+
+QString shownName(const QString& fileName) {
+    return QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
+}
+
+} // namespace
+
+QString ExportDoneText(const TqeExportResult& result) {
+    const auto& texts = MessagesManager->ExportData;
+    if (result.Rows == 1)
+        return texts.ExportedOneRow.arg(shownName(result.FileName));
+    return texts.ExportedRows.arg(QLocale().toString(result.Rows), shownName(result.FileName));
+}
+
+QString ExportFailureText(const TqeExportResult& result) {
+    const auto& texts = MessagesManager->ExportData;
+    switch (result.Status) {
+    case esExported:
+    case esCancelled:
+        break;
+    case esNotOpened:
+        return texts.ErrorNotOpened.arg(shownName(result.FileName));
+    case esNoSource:
+        return texts.ErrorNoList;
+    case esNoFileName:
+        return texts.ErrorNoFileName;
+    case esFileExists:
+        return texts.ErrorFileExists.arg(shownName(result.FileName));
+    case esTooManyRows:
+        return texts.ErrorTooManyRows.arg(QLocale().toString(result.Rows),
+                                          QLocale().toString(result.RowLimit));
+    case esWriteFailed:
+        return texts.ErrorWriting.arg(shownName(result.FileName), result.Reason);
+    }
+    return QString();
+}
+
+TqeExportResult DoExportData(QWidget* listWindow, TqeCustomExport& engine) {
     if (!engine.progress())
         engine.setProgress(std::make_unique<Tfrm_ProgressForm>());
     TFExportData dialog(listWindow);
     dialog.exec();
     if (dialog.ClosedBy != QLatin1String("OK"))
-        return;
+        return TqeExportResult();
     TqeExportType type = engine.ExportType;
     if (dialog.checkPreview->isChecked()) {
         engine.ExportStyle = xsView;
@@ -177,5 +219,15 @@ void DoExportData(QWidget* listWindow, TqeCustomExport& engine) {
             engine.ExportType = type;
         engine.FileName = dialog.editDestinationFile->text();
     }
-    engine.Execute();
+    const TqeExportResult result = engine.Execute();
+    const QString failure = ExportFailureText(result);
+    if (!failure.isEmpty()) {
+        // What the user asked for and cannot have is a refusal; the rest
+        // failed on the way.
+        const bool refused = result.Status == esNoFileName || result.Status == esTooManyRows ||
+                             result.Status == esFileExists;
+        TMessageBox::show(listWindow,
+                          refused ? TMessageBox::Kind::Warning : TMessageBox::Kind::Error, failure);
+    }
+    return result;
 }

@@ -63,4 +63,14 @@ bool FormatFromFilterIndex(int index, TqeExportType& type);
 // The export command of a list window: shows the export dialog over the
 // window and, when it was closed with OK, sets the engine's style, format and
 // file name and runs it. Gives the engine a progress window when it has none.
-void DoExportData(QWidget* listWindow, TqeCustomExport& engine);
+// An export that did not end well is told in one message box over the
+// window; the result (esCancelled when the dialog was not confirmed) lets the
+// window confirm a finished one.
+TqeExportResult DoExportData(QWidget* listWindow, TqeCustomExport& engine);
+
+// The catalogue's words for a result: the confirmation of a finished export
+// ("51 rows exported to /home/ana/list.CSV"), and the message of one that
+// did not end well (empty for a finished or cancelled one). Files are named
+// by their absolute paths.
+QString ExportDoneText(const TqeExportResult& result);
+QString ExportFailureText(const TqeExportResult& result);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uErrors.h"
+
 #include <QDateTime>
 #include <QFlags>
 #include <QString>
@@ -47,6 +49,37 @@ enum TqeExportError {
     xeComponentIsNull,
     xeGeneralExportError,
     xeUserCancelled
+};
+
+// How an export ended, so that its caller can tell the user.
+enum TqeExportStatus {
+    esExported,    // the whole document is in the file (a preview was also opened)
+    esNotOpened,   // the preview file was written, but no program opened it
+    esCancelled,   // the export dialog was closed without OK: nothing was done
+    esNoSource,    // no list, or a list without columns: nothing was written
+    esNoFileName,  // a file export without a file name: nothing was written
+    esFileExists,  // the file exists and was not to be replaced
+    esTooManyRows, // the format cannot hold the list: nothing was written
+    esWriteFailed  // the file could not be created or written to its end
+};
+
+struct TqeExportResult {
+    TqeExportStatus Status = esCancelled;
+    QString FileName; // the file written or tried; empty when none was named
+    QString Reason;   // the system's words for a failed write
+    int Rows = 0;     // data rows written; for esTooManyRows those of the list
+    int RowLimit = 0; // for esTooManyRows: the most data rows the format holds
+};
+
+// What stops an export on its way, as its result will report it.
+class TqeExportFailure : public QuilloryError {
+public:
+    TqeExportFailure(TqeExportStatus status, const QString& reason, int rowLimit = 0)
+        : QuilloryError(reason.isEmpty() ? QStringLiteral("The export was stopped") : reason),
+          Status(status), Reason(reason), RowLimit(rowLimit) {}
+    TqeExportStatus Status;
+    QString Reason;
+    int RowLimit;
 };
 
 // One row's values, one per column. A list-view source gives text only.

@@ -122,6 +122,11 @@ void TqeNativeExcel::StartDocument() {
     put16(0x0010);
     if (!biff2)
         put16(0);
+    // Labels are Windows-1252 bytes; without saying so, readers that do not
+    // guess (xlrd, and pandas through it) take them for ASCII and refuse
+    // every accented name.
+    record(0x0042, 2);
+    put16(1252);
     record(biff2 ? 0x0000 : 0x0200, biff2 ? 8 : 10);
     put16(0);
     put16(65535);

@@ -15,7 +15,7 @@ enum TqeExcelBorder { ebTop = 1, ebBottom = 2, ebLeft = 4, ebRight = 8 };
 // Writes a BIFF worksheet into a memory buffer, record by record, with a
 // cursor that moves after each cell; Save writes the buffer in one piece.
 // Labels are Windows-1252 (a character outside it becomes "?"), at most 255
-// characters. Not thread-safe.
+// characters; a CODEPAGE record after BOF says so. Not thread-safe.
 class TqeNativeExcel {
 public:
     TqeNativeExcel();

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStatusBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -45,9 +46,14 @@ TFIncidentsList::TFIncidentsList(QWidget* parent) : QWidget(parent) {
     ViewList->setModel(Incidents);
     ViewList->header()->setStretchLastSection(false);
 
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setSizeGripEnabled(false);
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(strip);
     layout->addWidget(ViewList, 1);
+    layout->addWidget(StatusBar);
 
     qeListViewExport = new TqeListViewExport(this);
     qeListViewExport->setObjectName(QStringLiteral("qeListViewExport"));
@@ -101,7 +107,11 @@ void TFIncidentsList::ViewIncidentDetails() {
 }
 
 void TFIncidentsList::DoExportData() {
-    ::DoExportData(this, *qeListViewExport);
+    // The bar speaks of the last export only.
+    StatusBar->clearMessage();
+    const TqeExportResult result = ::DoExportData(this, *qeListViewExport);
+    if (result.Status == esExported)
+        StatusBar->showMessage(ExportDoneText(result));
 }
 
 void ConfigureIncidentsListExport(TqeListViewExport& engine) {

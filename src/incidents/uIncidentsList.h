@@ -8,13 +8,15 @@
 class QLabel;
 class QModelIndex;
 class QPushButton;
+class QStatusBar;
 class QTreeView;
 
 // The incidents list: a child window that runs dmData->IncidentsSQL once,
 // when first shown, and lists its rows. Double click opens the row's incident
 // in an editor; Export hands the list to the export dialog and this window's
-// own engine. Read errors are not caught here: they reach the general error
-// handler and leave the list disabled without count or captions.
+// own engine, and the status bar confirms a finished export. Read errors are
+// not caught here: they reach the general error handler and leave the list
+// disabled without count or captions.
 class TFIncidentsList : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +31,7 @@ public:
     QLabel* lbIncidentsCount;
     QLabel* labelNrIncidents;
     QTreeView* ViewList;
+    QStatusBar* StatusBar;
     TIncidentsModel* Incidents;
     TqeListViewExport* qeListViewExport;
 

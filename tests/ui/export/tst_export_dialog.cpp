@@ -1,5 +1,6 @@
 // The export dialog and the export command, driven through real widgets:
-// which format and style each way of closing the dialog gives the engine.
+// which format and style each way of closing the dialog gives the engine, and
+// how the command tells an export that did not end well.
 #include "uExportSettings.h"
 #include "uListViewExport.h"
 #include "uMessageBox.h"
@@ -9,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
@@ -47,6 +49,8 @@ private slots:
     void closingOtherwiseExportsNothing_data();
     void closingOtherwiseExportsNothing();
     void progressWindowWhileExporting();
+    void failuresAreTold_data();
+    void failuresAreTold();
 
 private:
     QWidget* window_ = nullptr;
@@ -75,7 +79,10 @@ void TestExportDialog::init() {
     engine_->setListView(model_);
     engine_->TempDir = dir_->path() + '/';
     opened_.clear();
-    engine_->PreviewOpener = [this](const QString& name) { opened_ << name; };
+    engine_->PreviewOpener = [this](const QString& name) {
+        opened_ << name;
+        return true;
+    };
     window_->show();
 }
 
@@ -203,6 +210,64 @@ void TestExportDialog::progressWindowWhileExporting() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == "frm_ProgressForm")
             QVERIFY(!w->isVisible());
+}
+
+void TestExportDialog::failuresAreTold_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text"); // %1 stands for the test's folder
+    QTest::newRow("file in a missing folder")
+        << "missing folder" << int(TMessageBox::Kind::Error)
+        << "The list could not be exported to %1/missing/list.CSV: No such file or directory";
+    QTest::newRow("no file name") << "no name" << int(TMessageBox::Kind::Warning)
+                                  << "Please choose the file to export to.";
+    QTest::newRow("preview without a program")
+        << "no program" << int(TMessageBox::Kind::Error)
+        << "The preview was written to %1/QLX1.HTML, but no program opened it. Open the file "
+           "with a program of your choice, or preview another format.";
+    QTest::newRow("worksheet one row over")
+        << "too many rows" << int(TMessageBox::Kind::Warning)
+        << "The list has 16,384 rows; the Excel format written here (.XLS) holds at most 16,383 "
+           "rows below the column captions. Nothing was written. Choose CSV, HTML, RTF, TXT or "
+           "Word instead: they hold the whole list.";
+}
+
+void TestExportDialog::failuresAreTold() {
+    QFETCH(QString, what);
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    if (what == "no program")
+        engine_->PreviewOpener = [](const QString&) { return false; };
+    if (what == "too many rows")
+        for (int row = model_->rowCount(); row < 16384; ++row)
+            model_->appendRow(
+                {new QStandardItem(QString::number(row + 1)), new QStandardItem("x")});
+    const QString typed = dir_->filePath(what == "missing folder" ? "missing/list.csv" : "list");
+    TFExportData::setSaveFileDialog([&](QWidget*, QString& name, int& index) {
+        name = typed;
+        index = 2; // Excel File
+        return true;
+    });
+    whenDialogShown([what, typed](TFExportData* d) {
+        if (what == "missing folder")
+            QTest::keyClicks(d->editDestinationFile, typed);
+        else if (what == "no name")
+            QTest::mouseClick(d->checkSaveToFile, Qt::LeftButton);
+        else if (what == "too many rows")
+            QTest::mouseClick(d->butBrowse, Qt::LeftButton);
+        QTest::mouseClick(d->butOK, Qt::LeftButton);
+    });
+    TMessageBox::takeShown();
+    const TqeExportResult result = DoExportData(window_, *engine_);
+    QVERIFY(result.Status != esExported);
+    const QList<TMessageBox::Shown> shown = TMessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(int(shown.first().kind), kind);
+    QCOMPARE(shown.first().text, text.arg(dir_->path()));
+    // Only the preview, whole, stays for the user to open.
+    const QStringList left = QDir(dir_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QCOMPARE(left, what == "no program" ? QStringList{"QLX1.HTML"} : QStringList());
 }
 
 QTEST_MAIN(TestExportDialog)

@@ -1,5 +1,6 @@
 #include "uDateTimeText.h"
 #include "uDbTestKit.h"
+#include "uExportSettings.h"
 #include "uIncidentsList.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
@@ -7,11 +8,15 @@
 #include "udmData.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeView>
 #include <QtTest>
 
@@ -33,6 +38,7 @@ private slots:
     void doubleClickOpensTheRow();
     void doubleClickWithoutSelectionDoesNothing();
     void exportWritesTheListTexts();
+    void exportIsConfirmedInTheStatusBar();
 
 private:
     void run(const QString& sql);
@@ -347,6 +353,37 @@ void TestIncidentsList::exportWritesTheListTexts() {
         QCOMPARE(lines.at(row + 1), cells);
     }
     QVERIFY(text.contains(QLatin1String("\"Say \"\"hi\"\", then crash #30\"")));
+}
+
+void TestIncidentsList::exportIsConfirmedInTheStatusBar() {
+    auto list = openList(TdmData::IncidentsStatement(1, QString()));
+    QTemporaryDir dir;
+    // Types the name into the export dialog once it is shown, and confirms.
+    auto exportTo = [&list](const QString& name) {
+        QTimer::singleShot(0, [name] {
+            auto* dialog = qobject_cast<TFExportData*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QTest::keyClicks(dialog->editDestinationFile, name);
+            QTest::mouseClick(dialog->butOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(list->butExport, Qt::LeftButton);
+    };
+
+    exportTo(dir.filePath(QStringLiteral("incidents.csv")));
+    QVERIFY(TMessageBox::takeShown().isEmpty());
+    QCOMPARE(list->StatusBar->currentMessage(),
+             QStringLiteral("50 rows exported to %1").arg(dir.filePath("incidents.CSV")));
+
+    // A failure is told in a message, and the bar no longer speaks of the
+    // export before it.
+    exportTo(dir.filePath(QStringLiteral("missing/incidents.csv")));
+    const QList<TMessageBox::Shown> shown = TMessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().kind, TMessageBox::Kind::Error);
+    QVERIFY(shown.first().text.contains(dir.filePath("missing/incidents.CSV")));
+    QCOMPARE(list->StatusBar->currentMessage(), QString());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{"incidents.CSV"});
 }
 
 QTEST_MAIN(TestIncidentsList)

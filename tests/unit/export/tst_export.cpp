@@ -1,6 +1,6 @@
 // The export engine against byte-exact expected files, the readers of other
 // people (xlrd, csv, html.parser), the worksheet cell rule, rich-text cell
-// edges by resolution, output naming and the silent error guard.
+// edges by resolution, output naming, and how an export tells its end.
 #include "uExcelFormat.h"
 #include "uListModel.h"
 #include "uListViewExport.h"
@@ -44,7 +44,10 @@ struct Engine {
         engine.setListView(model);
         engine.Clock = [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)); };
         engine.PixelsPerInch = 96;
-        engine.PreviewOpener = [this](const QString& name) { opened << name; };
+        engine.PreviewOpener = [this](const QString& name) {
+            opened << name;
+            return true;
+        };
         engine.OnError = [this](TqeCustomExport*, TqeExportError e) { errors << e; };
     }
     void toFile(TqeExportType type, const QString& name) {
@@ -86,6 +89,7 @@ private slots:
     void htmlReadBack();
     void xlsReadBack_data();
     void xlsReadBack();
+    void accentedTextReadsBack();
     void excelCellRule_data();
     void excelCellRule();
     void rtfResolution_data();
@@ -95,6 +99,7 @@ private slots:
     void successivePreviews();
     void failuresWriteNothing_data();
     void failuresWriteNothing();
+    void previewWithoutProgram();
     void destroyedListExportsNothing();
 };
 
@@ -209,6 +214,26 @@ void TestExport::xlsReadBack() {
         QCOMPARE(cell.at(1).toDouble(), value.toDouble());
     else
         QCOMPARE(cell.at(1).toString(), value.toString());
+}
+
+void TestExport::accentedTextReadsBack() {
+    // Names as the database holds them, the characters that Windows-1252
+    // places between 0x80 and 0x9F, and one outside the code page.
+    const QStringList names = {QString::fromUtf8("Müller"), QString::fromUtf8("Zoë Ångström"),
+                               QString::fromUtf8("5 € «Œuvre»"), QString::fromUtf8("Ștefan")};
+    QList<QStringList> rows;
+    for (const QString& name : names)
+        rows << QStringList{name};
+    auto model = makeListModel({QString::fromUtf8("Näme")}, rows);
+    QTemporaryDir dir;
+    Engine e(model.get());
+    e.toFile(xtExcel, dir.filePath("names"));
+    const QJsonArray sheet = runReader("read_xls.py", dir.filePath("names.XLS")).array();
+    QStringList read;
+    for (const QJsonValue& row : sheet)
+        read << row.toArray().at(0).toArray().at(1).toString();
+    QCOMPARE(read, QStringList({QString::fromUtf8("Näme"), names.at(0), names.at(1), names.at(2),
+                                QStringLiteral("?tefan")}));
 }
 
 void TestExport::excelCellRule_data() {
@@ -331,17 +356,29 @@ void TestExport::failuresWriteNothing_data() {
     QTest::addColumn<int>("style");
     QTest::addColumn<QString>("target"); // relative to a fresh folder
     QTest::addColumn<int>("error");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("tried"); // the file the result names
+    QTest::addColumn<QString>("reason");
     QTest::newRow("file, missing folder")
-        << int(xsFile) << "missing/list.csv" << int(xeGeneralExportError);
+        << int(xsFile) << "missing/list.csv" << int(xeGeneralExportError) << int(esWriteFailed)
+        << "missing/list.XLS"
+        << "No such file or directory";
     QTest::newRow("preview, missing folder")
-        << int(xsView) << "missing/" << int(xeGeneralExportError);
-    QTest::newRow("file, empty name") << int(xsFile) << "" << int(xeInvalidFileName);
+        << int(xsView) << "missing/" << int(xeGeneralExportError) << int(esWriteFailed)
+        << "missing/QLX1.XLS"
+        << "No such file or directory";
+    QTest::newRow("file, empty name")
+        << int(xsFile) << "" << int(xeInvalidFileName) << int(esNoFileName) << ""
+        << "";
 }
 
 void TestExport::failuresWriteNothing() {
     QFETCH(int, style);
     QFETCH(QString, target);
     QFETCH(int, error);
+    QFETCH(int, status);
+    QFETCH(QString, tried);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
     auto model = makeList(kSmallRows);
     Engine e(model.get());
@@ -349,10 +386,31 @@ void TestExport::failuresWriteNothing() {
     e.engine.ExportStyle = TqeExportStyle(style);
     e.engine.FileName = target.isEmpty() ? QString() : dir.filePath(target);
     e.engine.TempDir = dir.filePath(target);
-    e.engine.Execute();
+    const TqeExportResult result = e.engine.Execute();
     QCOMPARE(e.errors, QList<TqeExportError>{TqeExportError(error)});
+    QCOMPARE(int(result.Status), status);
+    QCOMPARE(result.FileName, tried.isEmpty() ? QString() : dir.filePath(tried));
+    QCOMPARE(result.Reason, reason);
     QVERIFY(e.opened.isEmpty());
     QVERIFY(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+void TestExport::previewWithoutProgram() {
+    // The preview is whole and stays for the user to open; only the opening
+    // failed.
+    QTemporaryDir dir;
+    auto model = makeList(kSmallRows);
+    Engine e(model.get());
+    e.engine.PreviewOpener = [](const QString&) { return false; };
+    e.engine.TempDir = dir.path() + '/';
+    e.engine.ExportType = xtCSV;
+    e.engine.ExportStyle = xsView;
+    const TqeExportResult result = e.engine.Execute();
+    QCOMPARE(int(result.Status), int(esNotOpened));
+    QCOMPARE(result.FileName, dir.filePath("QLX1.CSV"));
+    QCOMPARE(result.Rows, int(kSmallRows.size()));
+    QCOMPARE(readAll(result.FileName),
+             readAll(QStringLiteral(EXPORT_TEST_DIR "/expected/small.csv")));
 }
 
 void TestExport::destroyedListExportsNothing() {
