@@ -66,7 +66,7 @@ void raise(const FbException& error) {
         return false;
     };
     if (sqlState == QLatin1String("40001") || has(isc_deadlock) || has(isc_update_conflict) ||
-        has(isc_lock_conflict) || has(isc_concurrent_transaction))
+        has(isc_lock_conflict) || has(isc_concurrent_transaction) || has(isc_lock_timeout))
         throw EFbLockConflict(message, sqlState, std::move(codes));
     throw EFbError(message, sqlState, std::move(codes));
 }

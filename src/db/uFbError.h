@@ -24,8 +24,8 @@ public:
                 return true;
         return false;
     }
-    // An update or delete refused at once because another transaction holds
-    // the row (our transactions never wait).
+    // An update or delete refused because another transaction holds or has
+    // changed the row (our transactions wait only for a bounded time).
     virtual bool isLockConflict() const { return false; }
     // The attachment is gone (server down, network cut, database shut down).
     bool isConnectionLost() const;
@@ -35,8 +35,9 @@ private:
     std::vector<long> codes_;
 };
 
-// A no-wait transaction met a row that another transaction has changed or
-// locked (SQLSTATE 40001: deadlock / update conflict / lock conflict).
+// A transaction met a row that another transaction has changed or locked
+// (SQLSTATE 40001: deadlock / update conflict / lock conflict), or waited for
+// one longer than its lock time-out.
 class EFbLockConflict : public EFbError {
 public:
     using EFbError::EFbError;

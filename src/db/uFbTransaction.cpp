@@ -42,9 +42,18 @@ void TFbTransaction::start() {
     IXpbBuilder* tpb = nullptr;
     try {
         tpb = fbapi::util()->getXpbBuilder(status.get(), IXpbBuilder::TPB, nullptr, 0);
+        // Read committed without record versions: a read that meets a row
+        // another transaction is changing waits for that transaction to end
+        // and then reads what it left, instead of chasing the row's older
+        // version. That chase races with the garbage collection of other
+        // processes sharing an embedded file, and loses rows now and then
+        // (an incident read empty, "no current record for fetch", a foreign
+        // key that finds no parent). The wait is bounded; a write that meets
+        // a row another transaction changed still fails as a lock conflict.
         tpb->insertTag(status.get(), isc_tpb_read_committed);
-        tpb->insertTag(status.get(), isc_tpb_rec_version);
-        tpb->insertTag(status.get(), isc_tpb_nowait);
+        tpb->insertTag(status.get(), isc_tpb_no_rec_version);
+        tpb->insertTag(status.get(), isc_tpb_wait);
+        tpb->insertInt(status.get(), isc_tpb_lock_timeout, LockTimeoutSeconds);
         tpb->insertTag(status.get(), isc_tpb_write);
         transaction_ = database_->handle()->startTransaction(
             status.get(), tpb->getBufferLength(status.get()), tpb->getBuffer(status.get()));
