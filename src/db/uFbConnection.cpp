@@ -1,6 +1,7 @@
 #include "uFbConnection.h"
 
 #include "uFbApi.h"
+#include "uFbLockArea.h"
 
 #include <algorithm>
 
@@ -37,10 +38,16 @@ void TFbConnection::attach(const QString& server, const QString& database, const
                            const QString& password, bool create) {
     close();
     const QString name = makeDatabaseName(server, database);
-    const QByteArray nameBytes = fbapi::toLatin1Checked(name, QStringLiteral("the database name"));
-    const QByteArray userBytes = fbapi::toLatin1Checked(user, QStringLiteral("the user name"));
-    const QByteArray passwordBytes =
-        fbapi::toLatin1Checked(password, QStringLiteral("the password"));
+    // File names and the account travel as UTF-8, flagged as such, so that a
+    // path like /home/josé/bugs.fdb reaches the engine or the server intact.
+    const QByteArray nameBytes = name.toUtf8();
+    const QByteArray userBytes = user.toUtf8();
+    const QByteArray passwordBytes = password.toUtf8();
+    // A local file is marked as this process's before the engine reads a page
+    // of it: a copy with another lock area is refused first (uFbLockArea.h).
+    std::shared_ptr<void> guard;
+    if (server.isEmpty() && !create)
+        guard = guardEmbeddedFile(database);
     fbapi::Status status;
     IXpbBuilder* dpb = nullptr;
     try {
@@ -49,6 +56,7 @@ void TFbConnection::attach(const QString& server, const QString& database, const
         dpb->insertString(status.get(), isc_dpb_password, passwordBytes.constData());
         dpb->insertString(status.get(), isc_dpb_lc_ctype, "ISO8859_1");
         dpb->insertInt(status.get(), isc_dpb_sql_dialect, 3);
+        dpb->insertTag(status.get(), isc_dpb_utf8_filename);
         // A local path goes to the embedded engine only: never fall back to
         // a server on loopback, whose error would hide the real one.
         if (server.isEmpty())
@@ -71,6 +79,15 @@ void TFbConnection::attach(const QString& server, const QString& database, const
     }
     databaseName_ = name;
     ++generation_;
+    if (server.isEmpty() && create) {
+        try {
+            guard = guardEmbeddedFile(database);
+        } catch (const EFbError&) {
+            close();
+            throw;
+        }
+    }
+    fileGuard_ = std::move(guard);
 }
 
 void TFbConnection::close() {
@@ -90,6 +107,8 @@ void TFbConnection::close() {
     IAttachment* attachment = attachment_;
     attachment_ = nullptr;
     fbapi::Status status;
+    // The file's mark goes once the engine has let go of the file.
+    const std::shared_ptr<void> guard = std::move(fileGuard_);
     try {
         attachment->detach(status.get());
     } catch (const FbException& error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <vector>
 
 namespace Firebird {
@@ -13,10 +14,12 @@ class TFbClient;
 //
 // The database name is server + ":" + database, or the database path alone
 // when the server is empty: that path is opened by the embedded engine, never
-// through a server. Transactions and statements made on a connection register
-// themselves with it; closing the connection commits their open transactions
-// and releases their statements, so they can be used again after the next
-// open (statements prepare themselves again).
+// through a server, and only after the file was marked as this process's
+// (guardEmbeddedFile: a copy that uses another lock area is refused with
+// EFbError). Names, user and password go to the client library as UTF-8. Transactions and
+// statements made on a connection register themselves with it; closing the connection commits their
+// open transactions and releases their statements, so they can be used again after the next open
+// (statements prepare themselves again).
 class TFbConnection {
 public:
     TFbConnection();
@@ -58,6 +61,7 @@ private:
                 const QString& password, bool create);
 
     Firebird::IAttachment* attachment_ = nullptr;
+    std::shared_ptr<void> fileGuard_; // a local file's lock-area mark (uFbLockArea.h)
     QString databaseName_;
     unsigned generation_ = 0;
     std::vector<TFbClient*> clients_;

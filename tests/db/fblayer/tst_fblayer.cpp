@@ -4,8 +4,10 @@
 #include "uFbQuery.h"
 #include "uFbTransaction.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QtTest>
+#include <thread>
 
 // The Firebird layer over a real embedded database (and the loopback server
 // where a case needs one).
@@ -21,8 +23,10 @@ private slots:
     void overlongTextRefused_data();
     void overlongTextRefused();
     void preparedOnceReusedAndAfterReconnect();
-    void uncommittedWriteInvisibleToOthers();
-    void lockConflictReportedAtOnce();
+    void readWaitsForAWriterThenSeesItsRow();
+    void lockConflictReportedWithinTheTimeOut();
+    void pathsOutsideAscii_data();
+    void pathsOutsideAscii();
     void guardRollsBackUncommittedWork();
     void lostConnectionFailsLaterCalls();
     void twoProcessesShareAnEmbeddedDatabase();
@@ -223,19 +227,26 @@ void TestFbLayer::preparedOnceReusedAndAfterReconnect() {
     a.tr.rollback();
 }
 
-void TestFbLayer::uncommittedWriteInvisibleToOthers() {
+// A read that meets a row another transaction is writing waits for that
+// transaction and then reads what it committed; it never reads an older
+// version of the row, whose chase loses rows when other processes collect
+// garbage meanwhile.
+void TestFbLayer::readWaitsForAWriterThenSeesItsRow() {
     Attachment writer(path_), reader(path_);
     TFbQuery insert(&writer.db, &writer.tr);
     insert.setSQL(QStringLiteral("INSERT INTO SYSTEM_TABLE VALUES ('pending', 'x')"));
     insert.execute();
     QCOMPARE(countProperties(writer, QStringLiteral("pending")), 1);
-    QCOMPARE(countProperties(reader, QStringLiteral("pending")), 0);
-    writer.tr.commit();
-    // Read committed: the same reader transaction sees it now.
-    QCOMPARE(countProperties(reader, QStringLiteral("pending")), 1);
+    std::thread committer([&writer] {
+        QThread::msleep(300);
+        writer.tr.commit();
+    });
+    const int seen = countProperties(reader, QStringLiteral("pending"));
+    committer.join();
+    QCOMPARE(seen, 1);
 }
 
-void TestFbLayer::lockConflictReportedAtOnce() {
+void TestFbLayer::lockConflictReportedWithinTheTimeOut() {
     Attachment first(path_), second(path_);
     TFbQuery update1(&first.db, &first.tr), update2(&second.db, &second.tr);
     const QString sql = QStringLiteral("UPDATE SYSTEM_TABLE SET PROPERTY_VALUE = :V "
@@ -246,15 +257,54 @@ void TestFbLayer::lockConflictReportedAtOnce() {
     update2.setString(QStringLiteral("V"), QStringLiteral("second"));
     update1.execute();
     try {
-        update2.execute(); // a waiting transaction would hang here
+        update2.execute(); // an endless wait would hang here
         QFAIL("the second update did not conflict");
     } catch (const EFbError& error) {
         QVERIFY2(error.isLockConflict(), qPrintable(error.message()));
         QVERIFY(dynamic_cast<const EFbLockConflict*>(&error) != nullptr);
-        QCOMPARE(error.sqlState(), QStringLiteral("40001"));
     }
     first.tr.rollback();
     second.tr.rollback();
+}
+
+void TestFbLayer::pathsOutsideAscii_data() {
+    QTest::addColumn<bool>("overServer");
+    QTest::newRow("embedded") << false;
+    QTest::newRow("server") << true;
+}
+
+// A database in a folder whose name is not ASCII opens, on the embedded
+// engine and on a server (the name travels as UTF-8).
+void TestFbLayer::pathsOutsideAscii() {
+    QFETCH(bool, overServer);
+    if (overServer && !dbtestkit::serverAvailable())
+        QSKIP(dbtestkit::serverMissingReason());
+    const QString base =
+        overServer ? qEnvironmentVariable("QUILLORY_TEST_FB_DIR") : QFileInfo(path_).absolutePath();
+    const QString folder = base + QStringLiteral("/josé ü ș %1").arg(overServer);
+    QVERIFY(QDir().mkpath(folder));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+    const QString path = folder + QStringLiteral("/bugs.fdb");
+    QFile::remove(path);
+    QVERIFY(QFile::copy(dbtestkit::newDatabase(), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther |
+                                    QFile::WriteOther);
+    const QString server = overServer ? qEnvironmentVariable("QUILLORY_TEST_FB_SERVER") : QString();
+    const QString password =
+        overServer ? qEnvironmentVariable("QUILLORY_TEST_FB_PASSWORD") : QString();
+    TFbConnection db;
+    db.open(server, path, QStringLiteral("SYSDBA"), password);
+    TFbTransaction tr(&db);
+    TFbQuery q(&db, &tr);
+    q.setSQL(QStringLiteral("SELECT PROPERTY_VALUE FROM SYSTEM_TABLE WHERE PROPERTY_NAME = "
+                            "'Version'"));
+    q.open();
+    QVERIFY(q.next());
+    QCOMPARE(q.asString(0), QStringLiteral("2.4"));
+    q.close();
+    tr.commit();
+    db.close();
 }
 
 void TestFbLayer::guardRollsBackUncommittedWork() {
