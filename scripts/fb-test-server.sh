@@ -3,6 +3,8 @@
 #
 #   scripts/fb-test-server.sh start DIR   # starts it, writes DIR/env
 #   scripts/fb-test-server.sh stop DIR    # stops it (TERM, then KILL)
+#   scripts/fb-test-server.sh restart DIR # stops it and starts it again on the
+#                                         # same port, with the same databases
 #
 # DIR holds everything of this server: its root folder (firebird.conf on a
 # free port bound to 127.0.0.1, its own security database with a SYSDBA
@@ -17,7 +19,7 @@ server_bin=/usr/sbin/firebird
 fb_system=/usr/lib/x86_64-linux-gnu/firebird/3.0
 
 usage() {
-  echo "usage: $0 start|stop DIR" >&2
+  echo "usage: $0 start|stop|restart DIR" >&2
   exit 2
 }
 [ $# -eq 2 ] || usage
@@ -48,9 +50,38 @@ port_open() {
   (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
 }
 
+# Starts the server binary on the root folder and waits until it listens.
+launch() {
+  export FIREBIRD="$dir/root" FIREBIRD_LOCK="$dir/lock"
+  "$server_bin" >>"$dir/server.log" 2>&1 &
+  local pid=$!
+  echo "$pid" > "$dir/pid"
+  for _ in $(seq 1 100); do
+    if port_open "$port"; then
+      break
+    fi
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "the Firebird test server stopped at start:" >&2
+      cat "$dir/server.log" >&2
+      rm -f "$dir/pid"
+      exit 1
+    fi
+    sleep 0.1
+  done
+  port_open "$port" || { echo "the Firebird test server does not listen on $port" >&2; stop_server; exit 1; }
+  echo "Firebird test server $pid on 127.0.0.1:$port"
+}
+
 case "$action" in
   stop)
     stop_server
+    exit 0
+    ;;
+  restart)
+    [ -f "$dir/root/firebird.conf" ] || { echo "no server was started in $dir" >&2; exit 1; }
+    stop_server
+    port=$(sed -n 's/^RemoteServicePort = //p' "$dir/root/firebird.conf")
+    launch
     exit 0
     ;;
   start) ;;
@@ -87,22 +118,7 @@ log="$dir/setup.log"
     isql-fb -q -b -user SYSDBA "$root/security3.fdb"
 } >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
 
-"$server_bin" >"$dir/server.log" 2>&1 &
-pid=$!
-echo "$pid" > "$dir/pid"
-for _ in $(seq 1 100); do
-  if port_open "$port"; then
-    break
-  fi
-  if ! kill -0 "$pid" 2>/dev/null; then
-    echo "the Firebird test server stopped at start:" >&2
-    cat "$dir/server.log" >&2
-    rm -f "$dir/pid"
-    exit 1
-  fi
-  sleep 0.1
-done
-port_open "$port" || { echo "the Firebird test server does not listen on $port" >&2; stop_server; exit 1; }
+launch
 
 cat > "$dir/env" <<ENV
 export QUILLORY_TEST_FB_SERVER=localhost/$port
@@ -110,4 +126,3 @@ export QUILLORY_TEST_FB_USER=SYSDBA
 export QUILLORY_TEST_FB_PASSWORD=$password
 export QUILLORY_TEST_FB_DIR=$dir/databases
 ENV
-echo "Firebird test server $pid on 127.0.0.1:$port"

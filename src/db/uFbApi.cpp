@@ -1,5 +1,7 @@
 #include "uFbApi.h"
 
+#include "uFbConnection.h"
+
 #include <QList>
 #include <vector>
 
@@ -48,7 +50,7 @@ std::vector<long> errorCodes(const intptr_t* vector) {
 
 } // namespace
 
-void raise(const FbException& error) {
+void raise(const FbException& error, TFbConnection* connection) {
     IStatus* status = error.getStatus();
     char text[2048];
     util()->formatStatus(text, sizeof text, status);
@@ -68,7 +70,10 @@ void raise(const FbException& error) {
     if (sqlState == QLatin1String("40001") || has(isc_deadlock) || has(isc_update_conflict) ||
         has(isc_lock_conflict) || has(isc_concurrent_transaction) || has(isc_lock_timeout))
         throw EFbLockConflict(message, sqlState, std::move(codes));
-    throw EFbError(message, sqlState, std::move(codes));
+    EFbError converted(message, sqlState, std::move(codes));
+    if (connection && converted.isConnectionLost())
+        connection->markLost();
+    throw converted;
 }
 
 void raiseMessage(const QString& message) {

@@ -38,6 +38,8 @@ void TFbTransaction::start() {
         fbapi::raiseMessage(QStringLiteral("The transaction is already active."));
     if (!database_ || !database_->connected())
         fbapi::raiseMessage(QStringLiteral("The database is not connected."));
+    database_->ensureAlive();
+    written_ = false;
     fbapi::Status status;
     IXpbBuilder* tpb = nullptr;
     try {
@@ -61,7 +63,7 @@ void TFbTransaction::start() {
     } catch (const FbException& error) {
         if (tpb)
             tpb->dispose();
-        fbapi::raise(error);
+        fbapi::raise(error, database_);
     }
 }
 
@@ -72,6 +74,7 @@ void TFbTransaction::commit() {
     try {
         transaction_->commit(status.get());
         transaction_ = nullptr; // commit() released the interface
+        written_ = false;
     } catch (const FbException& error) {
         // A failed commit leaves the transaction open: undo it, and report
         // the commit's error, not the rollback's.
@@ -82,7 +85,8 @@ void TFbTransaction::commit() {
             transaction_->release();
         }
         transaction_ = nullptr;
-        fbapi::raise(error);
+        written_ = false;
+        fbapi::raise(error, database_);
     }
 }
 
@@ -91,18 +95,32 @@ void TFbTransaction::rollback() {
         fbapi::raiseMessage(QStringLiteral("The transaction is not active."));
     ITransaction* transaction = transaction_;
     transaction_ = nullptr;
+    written_ = false;
     fbapi::Status status;
     try {
         transaction->rollback(status.get());
     } catch (const FbException& error) {
         transaction->release();
-        fbapi::raise(error);
+        try {
+            fbapi::raise(error, database_);
+        } catch (const EFbError& converted) {
+            // With the attachment gone the server has dropped the work
+            // already: that is what a rollback asks for.
+            if (!converted.isConnectionLost())
+                throw;
+        }
     }
 }
 
 void TFbTransaction::connectionClosing() {
     if (active())
         commit();
+}
+
+void TFbTransaction::connectionDropped() {
+    if (transaction_)
+        transaction_->release();
+    transaction_ = nullptr;
 }
 
 TFbTransactionGuard::TFbTransactionGuard(TFbTransaction& transaction) : transaction_(transaction) {

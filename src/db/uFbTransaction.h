@@ -34,14 +34,24 @@ public:
     // After a failed commit the transaction is rolled back (or dropped when
     // even that fails) and the commit's error is thrown.
     void commit();
+    // A rollback on a lost attachment succeeds: the server has dropped the
+    // work with the attachment.
     void rollback();
+
+    // Whether a statement that may write ran in it since it started: such
+    // work would be lost with the attachment (TFbConnection::ensureAlive).
+    bool written() const { return written_; }
+    void noteWrite() { written_ = true; }
 
     Firebird::ITransaction* handle() const { return transaction_; }
     void connectionClosing() override;
+    void connectionDropped() override;
+    bool holdsUnsavedWrites() const override { return active() && written_; }
 
 private:
     TFbConnection* database_ = nullptr;
     Firebird::ITransaction* transaction_ = nullptr;
+    bool written_ = false;
 };
 
 // Starts a transaction (when not already active) for one unit of work and

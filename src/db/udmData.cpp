@@ -96,8 +96,18 @@ void TdmData::CloseConnection() {
 }
 
 void TdmData::RestartTransaction(TFbTransaction& transaction) {
-    if (transaction.active())
-        transaction.commit();
+    if (transaction.active()) {
+        const bool written = transaction.written();
+        try {
+            transaction.commit();
+        } catch (const EFbError& error) {
+            // A transaction that only read loses nothing with a lost
+            // connection: the work about to start goes on in a new one, on
+            // the attachment that start() opens again.
+            if (written || !error.isConnectionLost())
+                throw;
+        }
+    }
     transaction.start();
 }
 

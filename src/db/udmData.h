@@ -138,7 +138,10 @@ public:
     // connected. Throws the first error, after disconnecting anyway.
     void CloseConnection();
 
-    // Commit when active, then start.
+    // Commit when active, then start. A connection lost since the last call
+    // is opened again by the start (TFbConnection::ensureAlive); a transaction
+    // that only read is then let go without its commit, so that the work of
+    // the window goes on (an editor saves after a server restart).
     void RestartTransaction(TFbTransaction& transaction);
     void CommitIfActive(TFbTransaction& transaction);
     void RollbackIfActive(TFbTransaction& transaction);

@@ -3,6 +3,7 @@
 #include "uFbError.h"
 #include "uFbQuery.h"
 #include "uFbTransaction.h"
+#include "uMessagesManager.h"
 
 #include <QDir>
 #include <QProcess>
@@ -28,7 +29,7 @@ private slots:
     void pathsOutsideAscii_data();
     void pathsOutsideAscii();
     void guardRollsBackUncommittedWork();
-    void lostConnectionFailsLaterCalls();
+    void lostConnectionComesBackOnTheNextCall();
     void twoProcessesShareAnEmbeddedDatabase();
 
 private:
@@ -328,38 +329,64 @@ void TestFbLayer::guardRollsBackUncommittedWork() {
     QCOMPARE(countProperties(other, QStringLiteral("guarded")), 1);
 }
 
-void TestFbLayer::lostConnectionFailsLaterCalls() {
+// An attachment killed under the program: the call that meets it fails, the
+// next one opens the database again. Writes the loss took with it are not
+// silently left behind: the unit of work they belonged to fails.
+void TestFbLayer::lostConnectionComesBackOnTheNextCall() {
     Attachment victim(path_), admin(path_);
+    auto kill = [&] {
+        TFbQuery id(&victim.db, &victim.tr);
+        id.setSQL(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+        id.open();
+        id.next();
+        const qint64 attachment = id.asInt64(0);
+        id.close();
+        TFbQuery kill(&admin.db, &admin.tr);
+        kill.setSQL(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"));
+        kill.setInt64(QStringLiteral("ID"), attachment);
+        kill.execute();
+        admin.tr.commit();
+    };
     TFbQuery read(&victim.db, &victim.tr);
-    read.setSQL(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
-    read.open();
+    read.setSQL(QStringLiteral("SELECT COUNT(*) FROM SYSTEM_TABLE"));
+    kill();
+    try {
+        read.open();
+        read.next();
+        QFAIL("a read on a killed attachment succeeded");
+    } catch (const EFbError& error) {
+        QVERIFY2(error.isConnectionLost(), qPrintable(error.message()));
+    }
+    QVERIFY(victim.db.lost());
+    read.open(); // the database is opened again
     QVERIFY(read.next());
-    const qint64 id = read.asInt64(0);
+    QVERIFY(read.asInteger(0) > 0);
     read.close();
+    QVERIFY(!victim.db.lost());
+
+    // Uncommitted writes lost with the attachment.
     victim.tr.commit();
-
-    TFbQuery kill(&admin.db, &admin.tr);
-    kill.setSQL(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"));
-    kill.setInt64(QStringLiteral("ID"), id);
-    kill.execute();
-    admin.tr.commit();
-
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        try {
-            read.open();
-            read.next();
-            QFAIL("a read on a lost connection succeeded");
-        } catch (const EFbError& error) {
-            QVERIFY2(error.isConnectionLost() || !error.message().isEmpty(),
-                     qPrintable(error.message()));
-        }
+    TFbQuery insert(&victim.db, &victim.tr);
+    insert.setSQL(QStringLiteral("INSERT INTO SYSTEM_TABLE VALUES ('lost write', 'x')"));
+    insert.execute();
+    kill();
+    try {
+        read.open();
+        QFAIL("a read on a killed attachment succeeded");
+    } catch (const EFbError& error) {
+        QVERIFY2(error.isConnectionLost(), qPrintable(error.message()));
     }
     try {
-        victim.db.close();
-    } catch (const EFbError&) {
-        // The attachment is gone already; closing only drops the handles.
+        read.open();
+        QFAIL("the unit of work went on without its writes");
+    } catch (const EFbError& error) {
+        QCOMPARE(error.message(), catalogueText("Login", "ConnectionLostUnsaved"));
     }
-    QVERIFY(!victim.db.connected());
+    read.open();
+    read.next();
+    read.close();
+    QCOMPARE(countProperties(victim, QStringLiteral("lost write")), 0);
+    victim.tr.commit();
 }
 
 // Two processes write to one embedded database at the same time: each sees

@@ -141,7 +141,7 @@ void TestCatalogue::sectionSizes_data() {
         {"AboutBox", 5},          {"BrowseIncidents", 25},
         {"Confirm", 4},           {"FolderDetails", 8},
         {"IncidentsDetails", 23}, {"IncidentsList", 16},
-        {"IncidentsReports", 8},  {"Login", 20},
+        {"IncidentsReports", 8},  {"Login", 21},
         {"SaveQuery", 10},        {"SavedQueries", 9},
         {"NewQuery", 26},         {"MainForm", 51},
         {"Options", 60},          {"ExportData", 14},
