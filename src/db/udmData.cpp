@@ -51,9 +51,12 @@ TdmData::TdmData()
         {&qrRapIncidents, ""},
         {&qrProjects, "SELECT ID_PROJECT, NAME, DESCRIPTION, PROJECT_VERSION FROM PROJECTS "
                       "WHERE ACTIV = 1 ORDER BY ID_PROJECT"},
+        // The project's activity is checked here too: the login's list may
+        // be older than an administrator's switching the project off.
         {&qrVerifyUser, "SELECT ID_USER, NAME, SECURITY_LEVEL FROM USERS WHERE "
                         "ID_PROJECT = :ID_PROJECT AND NAME = :NAME AND PASSW = :PASSWORD AND "
-                        "SECURITY_LEVEL <> 3"},
+                        "SECURITY_LEVEL <> 3 AND EXISTS (SELECT 1 FROM PROJECTS P WHERE "
+                        "P.ID_PROJECT = USERS.ID_PROJECT AND P.ACTIV = 1)"},
         {&qrUsers, "SELECT ID_USER, NAME, SECURITY_LEVEL, PASSW, EMAIL FROM USERS WHERE "
                    "ID_PROJECT = :ID_PROJECT ORDER BY ID_USER"},
         {&qrAllProjects, "SELECT ID_PROJECT, NAME, DESCRIPTION, ACTIV, PROJECT_VERSION FROM "

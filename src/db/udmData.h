@@ -185,9 +185,9 @@ public:
     // Active left 1). Returns their count.
     int LoadActiveProjects();
     // qrVerifyUser: the account (Id, Name as stored, SecurityLevel), or
-    // nothing when the name, the password or the project do not match or the
-    // account is inactive. The database ignores trailing blanks when it
-    // compares, so the stored name may differ from the typed one by those.
+    // nothing when the name, the password or the project do not match, the
+    // account is inactive or the project is (now) inactive. The database ignores trailing blanks
+    // when it compares, so the stored name may differ from the typed one by those.
     std::optional<TUser> VerifyUser(int projectId, const QString& name, const QString& password);
     // Empties UsersList and fills it with the project's accounts (qrUsers).
     void LoadUsers(int projectId);

@@ -131,6 +131,9 @@ void TestDataModule::verifyUser_data() {
                                               << "VEXIL" << -1;
     QTest::newRow("account of another project") << 2 << "john"
                                                 << "john" << -1;
+    // Inactive since before the login's list was loaded, or since after.
+    QTest::newRow("account of an inactive project") << 3 << "admin"
+                                                    << "vexil" << -1;
     QTest::newRow("name with a trailing blank") << 1 << "admin "
                                                 << "vexil" << 0;
     QTest::newRow("character outside Latin-1") << 1 << "admin"
