@@ -319,11 +319,11 @@ END^
 
 /* ID_FOLDER 0 creates a folder, any other id renames or moves it.
    ID_PARENT 0: top level. A folder never moves under itself, under one of
-   its own sub-folders or into another project. The moved folder and every
-   folder above its new parent are locked while the check walks them, so that
-   of two moves racing each other (A under B here, B under A there) the second
-   waits for the first and then sees the cycle, or fails as a conflict: never
-   do both pass the check. */
+   its own sub-folders or into another project. A move locks its project's
+   row before the check, so that moves in one project follow each other: of
+   two moves racing each other (A under B here, B under A there) the second
+   waits for the first and then fails as a conflict, never do both pass the
+   check and form a cycle. Renames and new folders take no such lock. */
 CREATE OR ALTER PROCEDURE ADD_EDIT_FOLDER (
   ID_FOLDER INTEGER,
   ID_PARENT INTEGER,
@@ -332,6 +332,7 @@ CREATE OR ALTER PROCEDURE ADD_EDIT_FOLDER (
 AS
 DECLARE VARIABLE PARENT_ID INTEGER;
 DECLARE VARIABLE OLD_PARENT_ID INTEGER;
+DECLARE VARIABLE LOCKED_ID INTEGER;
 DECLARE VARIABLE WALK_ID INTEGER;
 DECLARE VARIABLE NEXT_ID INTEGER;
 DECLARE VARIABLE DEPTH INTEGER = 0;
@@ -347,21 +348,21 @@ BEGIN
   BEGIN
     SELECT F.ID_PARENT FROM FOLDERS F
     WHERE F.ID_FOLDER = :ID_FOLDER AND F.ID_PROJECT = :ID_PROJECT
-    WITH LOCK
     INTO :OLD_PARENT_ID;
     IF (ROW_COUNT = 0) THEN
       EXCEPTION E_QUILLORY 'The folder ' || :ID_FOLDER || ' does not exist in this project.';
     IF (PARENT_ID IS DISTINCT FROM OLD_PARENT_ID) THEN
     BEGIN
+      SELECT P.ID_PROJECT FROM PROJECTS P WHERE P.ID_PROJECT = :ID_PROJECT
+      WITH LOCK
+      INTO :LOCKED_ID;
       WALK_ID = PARENT_ID;
       WHILE (WALK_ID IS NOT NULL AND DEPTH < 100000) DO
       BEGIN
         IF (WALK_ID = ID_FOLDER) THEN
           EXCEPTION E_QUILLORY 'A folder cannot be moved under itself or under one of its own sub-folders.';
         NEXT_ID = NULL;
-        SELECT F.ID_PARENT FROM FOLDERS F WHERE F.ID_FOLDER = :WALK_ID
-        WITH LOCK
-        INTO :NEXT_ID;
+        SELECT F.ID_PARENT FROM FOLDERS F WHERE F.ID_FOLDER = :WALK_ID INTO :NEXT_ID;
         WALK_ID = NEXT_ID;
         DEPTH = DEPTH + 1;
       END

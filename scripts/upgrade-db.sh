@@ -16,7 +16,7 @@
 #   2. the unique key QUERY (ID_USER, NAME) that keeps names unique when several
 #      copies save one name at once (it replaces the plain index on the same
 #      columns);
-#   3. the procedures ADD_EDIT_FOLDER (folder moves lock the folders they check)
+#   3. the procedures ADD_EDIT_FOLDER (a folder move locks its project's row)
 #      and ADD_EDIT_QUERY (a name taken meanwhile answers "name exists"), as
 #      db/create.sql defines them;
 #   4. the SYSTEM_TABLE row 'Upgrade' = '1' that records steps 2 and 3.

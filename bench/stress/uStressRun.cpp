@@ -4,6 +4,7 @@
 #include "uFbEnvironment.h"
 #include "udmData.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -126,6 +127,8 @@ struct Counts {
     QSet<int> createdFound;
     int createdHistoryWrong = 0;
     int cycles = 0;
+    int queries = 0;          // saved queries
+    int duplicateQueries = 0; // saved queries whose user has another of the same name
 };
 
 int scalar(TdmData& dm, const QString& sql) {
@@ -142,6 +145,11 @@ Counts countRows(const StressTarget& target) {
     TdmData dm;
     dm.OpenConnection(target.server, target.database, target.user, target.password);
     counts.history = scalar(dm, QStringLiteral("SELECT COUNT(*) FROM HISTORY"));
+    counts.queries = scalar(dm, QStringLiteral("SELECT COUNT(*) FROM QUERY"));
+    counts.duplicateQueries = scalar(
+        dm, QStringLiteral("SELECT COUNT(*) FROM QUERY Q WHERE EXISTS (SELECT 1 FROM QUERY P "
+                           "WHERE P.ID_USER = Q.ID_USER AND P.NAME = Q.NAME AND P.ID_QUERY < "
+                           "Q.ID_QUERY)"));
     TFbQuery created(&dm.dbServer, &dm.transDefault);
     created.setSQL(QStringLiteral(
         "SELECT I.ID_INCIDENT, (SELECT COUNT(*) FROM HISTORY H WHERE H.ID_INCIDENT = "
@@ -180,12 +188,16 @@ QMap<QString, int> integrity(const Counts& before, const Counts& after, const St
     QMap<QString, int> problems;
     if (after.cycles > 0)
         problems[QStringLiteral("folders in a cycle")] = after.cycles;
+    if (after.duplicateQueries > 0)
+        problems[QStringLiteral("saved-query names stored twice")] = after.duplicateQueries;
     if (!complete)
         return problems; // a killed worker's saves are not known
-    // Every save of an incident leaves exactly one history row; folder moves none.
-    const int historyWritten = after.history - before.history;
-    if (mode != StressMode::Moves && historyWritten != tally.saves)
-        problems[QStringLiteral("history rows against saves")] = historyWritten - tally.saves;
+    // Every save of an incident leaves exactly one history row; every saved
+    // query one row of QUERY.
+    const int written = mode == StressMode::Queries ? after.queries - before.queries
+                                                    : after.history - before.history;
+    if (mode != StressMode::Moves && written != tally.saves)
+        problems[QStringLiteral("rows written against saves")] = written - tally.saves;
     QSet<int> reported;
     for (int id : tally.created) {
         if (reported.contains(id))
@@ -231,20 +243,22 @@ RunResult runOnce(const StressOptions& options, StressMode mode, const StressTar
     RunResult result;
     const Counts before = countRows(target);
     std::vector<std::unique_ptr<QProcess>> workers;
-    QElapsedTimer clock;
-    clock.start();
+    // Every worker connects first and then starts its work at the same moment.
+    const qint64 startAt = QDateTime::currentMSecsSinceEpoch() + 1000 + 200 * options.procs;
     for (int i = 0; i < options.procs; ++i) {
         auto worker = std::make_unique<QProcess>();
         worker->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         worker->start(options.self,
                       {QStringLiteral("worker"), stressModeName(mode), QString::number(i),
-                       QString::number(options.ops), target.text(), target.user, target.password});
+                       QString::number(options.ops), target.text(), target.user, target.password,
+                       QString::number(startAt)});
         workers.push_back(std::move(worker));
     }
     bool complete = true;
     for (std::size_t i = 0; i < workers.size(); ++i) {
         QProcess& worker = *workers[i];
-        const qint64 left = qint64(options.watchdogSeconds) * 1000 - clock.elapsed();
+        const qint64 left =
+            startAt + qint64(options.watchdogSeconds) * 1000 - QDateTime::currentMSecsSinceEpoch();
         if (!worker.waitForFinished(int(qMax<qint64>(left, 1)))) {
             ++result.hangs;
             complete = false;
@@ -269,7 +283,7 @@ RunResult runOnce(const StressOptions& options, StressMode mode, const StressTar
         }
         result.tally.add(StressTally::fromJson(doc.object()));
     }
-    result.seconds = clock.elapsed() / 1000.0;
+    result.seconds = (QDateTime::currentMSecsSinceEpoch() - startAt) / 1000.0;
     try {
         const Counts after = countRows(target);
         result.integrity = integrity(before, after, result.tally, mode, complete);

@@ -5,6 +5,7 @@
 #include "uIncidentRecord.h"
 #include "udmData.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QRandomGenerator>
@@ -20,7 +21,8 @@ const struct {
     const char* name;
 } modeNames[] = {{StressMode::Same, "same"},     {StressMode::Different, "different"},
                  {StressMode::Create, "create"}, {StressMode::Readers, "readers"},
-                 {StressMode::Moves, "moves"},   {StressMode::Steady, "steady"}};
+                 {StressMode::Moves, "moves"},   {StressMode::Queries, "queries"},
+                 {StressMode::Steady, "steady"}};
 
 // What the worker needs to know of the demo project before it starts.
 struct ProjectIds {
@@ -138,6 +140,30 @@ void moveFolder(TdmData& dm, const ProjectIds& ids, QRandomGenerator& random, St
     ++tally.saves;
 }
 
+// The save-query dialog's write: RET > 0 when the user has the name already.
+void saveQuery(TdmData& dm, const ProjectIds& ids, const QString& name, StressTally& tally) {
+    TFbStoredProc& proc = dm.procAddEditQuery;
+    try {
+        dm.RestartTransaction(dm.transDefault);
+        proc.clearParameters();
+        proc.setInteger(QStringLiteral("ID_QUERY"), 0);
+        proc.setString(QStringLiteral("NAME"), name);
+        proc.setTextBlob(QStringLiteral("SQL"), QStringLiteral(" AND ID_STATUS = 1"));
+        proc.setInteger(QStringLiteral("ID_USER"), ids.user);
+        proc.execute();
+        if (proc.asInteger(QStringLiteral("RET")) > 0) {
+            dm.RollbackIfActive(dm.transDefault);
+            ++tally.refusals;
+            return;
+        }
+        dm.CommitIfActive(dm.transDefault);
+        ++tally.saves;
+    } catch (const std::exception&) {
+        dm.RollbackIfActive(dm.transDefault);
+        throw;
+    }
+}
+
 } // namespace
 
 QString StressTarget::text() const {
@@ -251,7 +277,8 @@ QString errorKind(const QString& message) {
     return kind.left(120);
 }
 
-StressTally runStressWorker(StressMode mode, int index, int ops, const StressTarget& target) {
+StressTally runStressWorker(StressMode mode, int index, int ops, const StressTarget& target,
+                            qint64 startAt) {
     StressTally tally;
     TdmData dm;
     dmData = &dm; // the history rows name users through the one data module
@@ -267,6 +294,9 @@ StressTally runStressWorker(StressMode mode, int index, int ops, const StressTar
         ++tally.errors[QStringLiteral("the database has no demo project")];
         return tally;
     }
+    const qint64 wait = startAt - QDateTime::currentMSecsSinceEpoch();
+    if (wait > 0)
+        QThread::msleep(quint64(wait));
     QRandomGenerator random(quint32(index * 7919 + 17));
     const int own = ids.incidents.at(index % ids.incidents.size());
     const int shared = ids.incidents.first();
@@ -306,6 +336,9 @@ StressTally runStressWorker(StressMode mode, int index, int ops, const StressTar
                 break;
             case StressMode::Moves:
                 moveFolder(dm, ids, random, tally);
+                break;
+            case StressMode::Queries:
+                saveQuery(dm, ids, QStringLiteral("stress query %1").arg(i), tally);
                 break;
             case StressMode::Steady:
                 break;

@@ -41,6 +41,7 @@ enum class StressMode {
     Create,    // new incidents
     Readers,   // half the workers save one incident, the others read beside them
     Moves,     // folders moved under each other at random
+    Queries,   // every worker saves the same query names
     Steady     // one save every 100 ms, for the fault script (ops = seconds)
 };
 
@@ -53,5 +54,8 @@ QStringList stressModeNames(); // the modes of a stress run (without Steady)
 QString errorKind(const QString& message);
 
 // Runs `ops` operations of mode as worker number index (0-based) of a run
-// and returns the tally. The embedded engine's environment must be prepared.
-StressTally runStressWorker(StressMode mode, int index, int ops, const StressTarget& target);
+// and returns the tally. Once connected it waits until startAt (ms since the
+// epoch; 0: at once), so that the workers of a run start their work together.
+// The embedded engine's environment must be prepared.
+StressTally runStressWorker(StressMode mode, int index, int ops, const StressTarget& target,
+                            qint64 startAt = 0);
