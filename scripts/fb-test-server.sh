@@ -9,13 +9,16 @@
 # DIR holds everything of this server: its root folder (firebird.conf on a
 # free port bound to 127.0.0.1, its own security database with a SYSDBA
 # password chosen here), its lock folder, its log and a folder in which
-# tests create their databases. DIR/env holds shell export lines:
+# tests create their databases. QUILLORY_TEST_FB_BIND names another address
+# to listen on (the fault script's network namespace). DIR/env holds shell
+# export lines:
 #   QUILLORY_TEST_FB_SERVER    host/port to put before ":" and a path
 #   QUILLORY_TEST_FB_USER      QUILLORY_TEST_FB_PASSWORD
 #   QUILLORY_TEST_FB_DIR       folder where the server may create databases
 set -euo pipefail
 
 server_bin=/usr/sbin/firebird
+bind="${QUILLORY_TEST_FB_BIND:-127.0.0.1}"
 fb_system=/usr/lib/x86_64-linux-gnu/firebird/3.0
 
 usage() {
@@ -43,11 +46,11 @@ stop_server() {
 }
 
 free_port() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()'
+  python3 -c 'import socket, sys; s = socket.socket(); s.bind((sys.argv[1], 0)); print(s.getsockname()[1]); s.close()' "$bind"
 }
 
 port_open() {
-  (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+  (exec 3<>"/dev/tcp/$bind/$1") 2>/dev/null
 }
 
 # Starts the server binary on the root folder and waits until it listens.
@@ -69,7 +72,7 @@ launch() {
     sleep 0.1
   done
   port_open "$port" || { echo "the Firebird test server does not listen on $port" >&2; stop_server; exit 1; }
-  echo "Firebird test server $pid on 127.0.0.1:$port"
+  echo "Firebird test server $pid on $bind:$port"
 }
 
 case "$action" in
@@ -81,6 +84,7 @@ case "$action" in
     [ -f "$dir/root/firebird.conf" ] || { echo "no server was started in $dir" >&2; exit 1; }
     stop_server
     port=$(sed -n 's/^RemoteServicePort = //p' "$dir/root/firebird.conf")
+    bind=$(sed -n 's/^RemoteBindAddress = //p' "$dir/root/firebird.conf")
     launch
     exit 0
     ;;
@@ -102,7 +106,7 @@ port=$(free_port)
 password="qt$(od -An -N6 -tx1 /dev/urandom | tr -d ' \n')"
 cat > "$root/firebird.conf" <<CONF
 RemoteServicePort = $port
-RemoteBindAddress = 127.0.0.1
+RemoteBindAddress = $bind
 ServerMode = Super
 SecurityDatabase = $root/security3.fdb
 AuthServer = Srp

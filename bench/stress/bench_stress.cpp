@@ -8,9 +8,10 @@
 //   bench_stress --short      a few seconds: 3 x 30 of every mode, one run, on
 //                             the embedded engine and, when the tests' loopback
 //                             server is named in the environment, on it too
-//   bench_stress worker MODE INDEX OPS TARGET USER PASSWORD [START]
-//                             one worker; starts its work at START (ms since
-//                             the epoch) once connected; prints its tally as JSON
+//   bench_stress worker MODE INDEX OPS TARGET USER PASSWORD [--together]
+//                             one worker; prints its tally as JSON (with
+//                             --together: "ready" once connected, then it waits
+//                             for a line on its input before it starts)
 //   bench_stress check TARGET [USER PASSWORD]
 //                             gfix -v -full; exit code 1 on any error
 //
@@ -34,7 +35,7 @@ int usage() {
                  "usage: bench_stress [--short] [--engine embedded|server|both] [--mode M,...]\n"
                  "                    [--procs N] [--ops N] [--runs N] [--watchdog S]\n"
                  "                    [--no-forced-writes] [--work-dir DIR]\n"
-                 "       bench_stress worker MODE INDEX OPS TARGET USER PASSWORD [START]\n"
+                 "       bench_stress worker MODE INDEX OPS TARGET USER PASSWORD [--together]\n"
                  "       bench_stress check TARGET [USER PASSWORD]\n");
     return 2;
 }
@@ -44,9 +45,20 @@ int worker(const QStringList& args) {
     if ((args.size() != 8 && args.size() != 9) || !parseStressMode(args[2], &mode))
         return usage();
     prepareFirebirdEnvironment();
-    const StressTally tally = runStressWorker(mode, args[3].toInt(), args[4].toInt(),
-                                              StressTarget::fromText(args[5], args[6], args[7]),
-                                              args.value(8).toLongLong());
+    // With --together the worker says "ready" once connected and starts its
+    // work when a line comes on its input.
+    const bool together = args.value(8) == QLatin1String("--together");
+    const StressTally tally =
+        runStressWorker(mode, args[3].toInt(), args[4].toInt(),
+                        StressTarget::fromText(args[5], args[6], args[7]), [together] {
+                            if (!together)
+                                return;
+                            std::printf("ready\n");
+                            std::fflush(stdout);
+                            char line[16];
+                            if (!std::fgets(line, sizeof line, stdin))
+                                return;
+                        });
     std::printf("%s\n", QJsonDocument(tally.toJson()).toJson(QJsonDocument::Compact).constData());
     return 0;
 }

@@ -4,7 +4,6 @@
 #include "uFbEnvironment.h"
 #include "udmData.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -243,22 +242,32 @@ RunResult runOnce(const StressOptions& options, StressMode mode, const StressTar
     RunResult result;
     const Counts before = countRows(target);
     std::vector<std::unique_ptr<QProcess>> workers;
-    // Every worker connects first and then starts its work at the same moment.
-    const qint64 startAt = QDateTime::currentMSecsSinceEpoch() + 1000 + 200 * options.procs;
     for (int i = 0; i < options.procs; ++i) {
         auto worker = std::make_unique<QProcess>();
         worker->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         worker->start(options.self,
                       {QStringLiteral("worker"), stressModeName(mode), QString::number(i),
                        QString::number(options.ops), target.text(), target.user, target.password,
-                       QString::number(startAt)});
+                       QStringLiteral("--together")});
         workers.push_back(std::move(worker));
+    }
+    // Every worker connects first; then all start their work at once.
+    for (auto& worker : workers)
+        while (!worker->canReadLine() && worker->state() != QProcess::NotRunning &&
+               worker->waitForReadyRead(60000)) {
+        }
+    QElapsedTimer clock;
+    clock.start();
+    for (auto& worker : workers) {
+        if (worker->canReadLine() && worker->peek(6) == "ready\n")
+            worker->readLine();
+        worker->write("go\n");
+        worker->closeWriteChannel();
     }
     bool complete = true;
     for (std::size_t i = 0; i < workers.size(); ++i) {
         QProcess& worker = *workers[i];
-        const qint64 left =
-            startAt + qint64(options.watchdogSeconds) * 1000 - QDateTime::currentMSecsSinceEpoch();
+        const qint64 left = qint64(options.watchdogSeconds) * 1000 - clock.elapsed();
         if (!worker.waitForFinished(int(qMax<qint64>(left, 1)))) {
             ++result.hangs;
             complete = false;
@@ -283,7 +292,7 @@ RunResult runOnce(const StressOptions& options, StressMode mode, const StressTar
         }
         result.tally.add(StressTally::fromJson(doc.object()));
     }
-    result.seconds = (QDateTime::currentMSecsSinceEpoch() - startAt) / 1000.0;
+    result.seconds = clock.elapsed() / 1000.0;
     try {
         const Counts after = countRows(target);
         result.integrity = integrity(before, after, result.tally, mode, complete);

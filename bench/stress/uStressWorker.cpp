@@ -5,12 +5,12 @@
 #include "uIncidentRecord.h"
 #include "udmData.h"
 
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QThread>
+#include <cstdio>
 
 namespace {
 
@@ -278,7 +278,7 @@ QString errorKind(const QString& message) {
 }
 
 StressTally runStressWorker(StressMode mode, int index, int ops, const StressTarget& target,
-                            qint64 startAt) {
+                            const std::function<void()>& connected) {
     StressTally tally;
     TdmData dm;
     dmData = &dm; // the history rows name users through the one data module
@@ -294,22 +294,38 @@ StressTally runStressWorker(StressMode mode, int index, int ops, const StressTar
         ++tally.errors[QStringLiteral("the database has no demo project")];
         return tally;
     }
-    const qint64 wait = startAt - QDateTime::currentMSecsSinceEpoch();
-    if (wait > 0)
-        QThread::msleep(quint64(wait));
+    if (connected)
+        connected();
     QRandomGenerator random(quint32(index * 7919 + 17));
     const int own = ids.incidents.at(index % ids.incidents.size());
     const int shared = ids.incidents.first();
     if (mode == StressMode::Steady) {
-        QElapsedTimer clock;
+        // Each failure is told on the error output with the time since the
+        // last save that succeeded: how long a lost server took to notice.
+        QElapsedTimer clock, sinceSaved;
         clock.start();
+        sinceSaved.start();
         int i = 0;
         while (clock.elapsed() < qint64(ops) * 1000) {
             const int before = tally.saves;
+            const auto failures = tally.errors;
             attempt(tally, [&] {
                 saveEdited(dm, ids, shared, QStringLiteral("steady save %1").arg(++i), tally);
             });
-            tally.lastStreak = tally.saves > before ? tally.lastStreak + 1 : 0;
+            if (tally.saves > before) {
+                tally.lastStreak += 1;
+                sinceSaved.restart();
+            } else {
+                tally.lastStreak = 0;
+                QString kind = QStringLiteral("conflict");
+                for (auto it = tally.errors.begin(); it != tally.errors.end(); ++it)
+                    if (it.value() != failures.value(it.key()))
+                        kind = it.key();
+                std::fprintf(stderr,
+                             "steady: a save failed %lld ms after the last one that "
+                             "succeeded: %s\n",
+                             sinceSaved.elapsed(), qPrintable(kind));
+            }
             QThread::msleep(100);
         }
         return tally;

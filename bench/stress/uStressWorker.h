@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // Where a stress process works: the four connection values of the program's
 // own connection settings (server empty: the embedded engine).
@@ -54,8 +55,8 @@ QStringList stressModeNames(); // the modes of a stress run (without Steady)
 QString errorKind(const QString& message);
 
 // Runs `ops` operations of mode as worker number index (0-based) of a run
-// and returns the tally. Once connected it waits until startAt (ms since the
-// epoch; 0: at once), so that the workers of a run start their work together.
-// The embedded engine's environment must be prepared.
+// and returns the tally. Once connected it calls connected (when set), which
+// lets the workers of a run start their work together. The embedded engine's
+// environment must be prepared.
 StressTally runStressWorker(StressMode mode, int index, int ops, const StressTarget& target,
-                            qint64 startAt = 0);
+                            const std::function<void()>& connected = {});
