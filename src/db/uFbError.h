@@ -11,13 +11,17 @@
 class EFbError : public QuilloryError {
 public:
     explicit EFbError(const QString& message, const QString& sqlState = QString(),
-                      std::vector<long> codes = {})
-        : QuilloryError(message), sqlState_(sqlState), codes_(std::move(codes)) {}
+                      std::vector<long> codes = {}, int systemError = 0)
+        : QuilloryError(message), sqlState_(sqlState), codes_(std::move(codes)),
+          systemError_(systemError) {}
 
     // Five-character SQLSTATE as the server sent it, empty when none.
     const QString& sqlState() const { return sqlState_; }
     // The isc_* codes of the status vector, in order.
     const std::vector<long>& codes() const { return codes_; }
+    // The operating system's error number the status vector carries (errno of
+    // a failed open of the database file), 0 when none.
+    int systemError() const { return systemError_; }
     bool hasCode(long code) const {
         for (long c : codes_)
             if (c == code)
@@ -33,6 +37,7 @@ public:
 private:
     QString sqlState_;
     std::vector<long> codes_;
+    int systemError_ = 0;
 };
 
 // A transaction met a row that another transaction has changed or locked

@@ -1,6 +1,7 @@
 #include "uIncidentRecord.h"
 
 #include "uDateTimeText.h"
+#include "uMessagesManager.h"
 
 #include <QRegularExpression>
 
@@ -56,6 +57,13 @@ int SaveIncident(TdmData& data, const TIncidentRecord& record, int projectId) {
         const int id = proc.asInteger(QStringLiteral("RESULT_ID"));
         data.CommitIfActive(data.transDefault);
         return id;
+    } catch (const EFbLockConflict& conflict) {
+        data.RollbackIfActive(data.transDefault);
+        // The engine's "deadlock / update conflicts with concurrent update"
+        // says nothing to a user: what happened first, its words after.
+        throw EFbLockConflict(catalogueText("IncidentsDetails", "ErrorSavingLocked") +
+                                  QStringLiteral("\n\n") + conflict.message(),
+                              conflict.sqlState(), conflict.codes(), conflict.systemError());
     } catch (const std::exception&) {
         data.RollbackIfActive(data.transDefault);
         throw;

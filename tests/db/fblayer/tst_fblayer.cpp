@@ -2,6 +2,7 @@
 #include "uFbConnection.h"
 #include "uFbError.h"
 #include "uFbQuery.h"
+#include "uFbReasons.h"
 #include "uFbTransaction.h"
 #include "uMessagesManager.h"
 
@@ -65,29 +66,42 @@ void TestFbLayer::connectErrors_data() {
     QTest::addColumn<QString>("database");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("fragment"); // of the database's own message
+    QTest::addColumn<QString>("reason");   // the Options entry that says what to correct
 
     QTest::newRow("embedded: missing file") << false << QString() << "/nonexistent/folder/none.fdb"
                                             << "x"
-                                            << "/nonexistent/folder/none.fdb";
+                                            << "/nonexistent/folder/none.fdb"
+                                            << "ConnectionNoFile";
     QTest::newRow("embedded: not a database")
         << false << QString() << QString(QUILLORY_SOURCE_DIR "/db/create.sql") << "x"
-        << "not a valid database";
+        << "not a valid database"
+        << "ConnectionNotDatabase";
     QTest::newRow("unknown host") << false << "no-such-host.invalid"
                                   << "/x.fdb"
                                   << "x"
-                                  << "no-such-host.invalid";
+                                  << "no-such-host.invalid"
+                                  << "ConnectionUnknownHost";
+    QTest::newRow("server down") << false << "localhost/1"
+                                 << "/x.fdb"
+                                 << "x"
+                                 << "localhost"
+                                 << "ConnectionServerDown";
     QTest::newRow("server: wrong password") << true << QString() << QString() << "wrong"
-                                            << "password";
+                                            << "password"
+                                            << "ConnectionBadLogin";
     QTest::newRow("server: missing file")
-        << true << QString() << "/nonexistent/none.fdb" << QString() << "/nonexistent/none.fdb";
+        << true << QString() << "/nonexistent/none.fdb" << QString() << "/nonexistent/none.fdb"
+        << "ConnectionNoFile";
 }
 
+// Every failed connect names what to correct, then gives the database's words.
 void TestFbLayer::connectErrors() {
     QFETCH(bool, overServer);
     QFETCH(QString, server);
     QFETCH(QString, database);
     QFETCH(QString, password);
     QFETCH(QString, fragment);
+    QFETCH(QString, reason);
     QString user = QStringLiteral("SYSDBA");
     if (overServer) {
         if (!dbtestkit::serverAvailable())
@@ -106,6 +120,14 @@ void TestFbLayer::connectErrors() {
     } catch (const EFbError& error) {
         QVERIFY2(error.message().contains(fragment, Qt::CaseInsensitive),
                  qPrintable(error.message()));
+        QString expected = catalogueText("Options", reason.toLatin1().constData());
+        if (expected.contains(QLatin1String("%1")))
+            expected = expected.arg(reason.endsWith(QLatin1String("Host")) ||
+                                            reason.endsWith(QLatin1String("Down"))
+                                        ? server
+                                        : database);
+        QCOMPARE(connectionFailureText(error, server, database),
+                 expected + QStringLiteral("\n\n") + error.message());
     }
     QVERIFY(!db.connected());
 }

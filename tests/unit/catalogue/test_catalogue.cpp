@@ -140,11 +140,11 @@ void TestCatalogue::sectionSizes_data() {
     const std::pair<const char*, int> sections[] = {
         {"AboutBox", 5},          {"BrowseIncidents", 25},
         {"Confirm", 4},           {"FolderDetails", 8},
-        {"IncidentsDetails", 23}, {"IncidentsList", 16},
+        {"IncidentsDetails", 24}, {"IncidentsList", 16},
         {"IncidentsReports", 8},  {"Login", 21},
         {"SaveQuery", 10},        {"SavedQueries", 9},
         {"NewQuery", 26},         {"MainForm", 51},
-        {"Options", 60},          {"ExportData", 14},
+        {"Options", 66},          {"ExportData", 14},
     };
     int total = 0;
     int position = 0;
