@@ -132,7 +132,7 @@ scenario_restart() {
   local target="$server:$databases/restart.fdb"
   in_home "$home" "$repo/scripts/create-db.sh" "$target" --demo --user SYSDBA --password "$password" >/dev/null ||
     { verdict restart 0 "no database"; return; }
-  (spawn "$home" "$work/restart.out" "$work/restart.err" "$bench" worker steady 0 30 "$target" SYSDBA "$password") &
+  (spawn "$home" "$work/restart.out" "$work/restart.err" timeout 90 "$bench" worker steady 0 30 "$target" SYSDBA "$password") &
   local pid=$!
   started+=($pid)
   sleep 3
@@ -247,7 +247,7 @@ scenario_silent() {
   local target="10.77.0.2/$port:$databases/silent.fdb"
   in_home "$home" "$repo/scripts/create-db.sh" "$target" --demo --user SYSDBA --password "$password" >/dev/null ||
     { verdict silent 0 "no database"; return; }
-  (spawn "$home" "$work/silent.out" "$work/silent.err" "$bench" worker steady 0 75 "$target" SYSDBA "$password") &
+  (spawn "$home" "$work/silent.out" "$work/silent.err" timeout 150 "$bench" worker steady 0 75 "$target" SYSDBA "$password") &
   local pid=$!
   started+=($pid)
   sleep 3
