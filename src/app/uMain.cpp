@@ -36,6 +36,13 @@ void setHint(QAction* action, const QString& hint) {
     action->setStatusTip(hint);
     action->setToolTip(hint);
 }
+
+// Names (saved queries, window captions) shown as typed: a lone "&" in an
+// entry's text would mark a shortcut key and vanish.
+QString entryText(const QString& name) {
+    QString text = name;
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
 } // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
@@ -172,7 +179,7 @@ void TMainForm::fillWindowsMenu() {
     QAction* separator = WindowsItem->addSeparator();
     separator->setProperty("childWindowEntry", true);
     for (QMdiSubWindow* window : windows) {
-        QAction* entry = WindowsItem->addAction(window->windowTitle());
+        QAction* entry = WindowsItem->addAction(entryText(window->windowTitle()));
         entry->setProperty("childWindowEntry", true);
         entry->setCheckable(true);
         entry->setChecked(window == mdiArea_->activeSubWindow());
@@ -442,7 +449,7 @@ void TMainForm::ReLoadQueries() {
     if (!dmData)
         return;
     for (const TQuerySQL& query : dmData->QueriesList)
-        popupQueries->addAction(query.Name);
+        popupQueries->addAction(entryText(query.Name));
 }
 
 void TMainForm::PopuupQueriesClick(QAction* entry) {

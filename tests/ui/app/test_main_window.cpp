@@ -158,13 +158,13 @@ void TestMainWindow::savedQueriesDropDown() {
     dmData->QueriesList = {{1, QStringLiteral("Open bugs"), QStringLiteral(" AND ID_STATUS = 1")},
                            {2, QStringLiteral("Mine"), QStringLiteral(" AND TO_USER = 4")}};
     form_->ReLoadQueries();
-    dmData->QueriesList.append(
-        {3, QStringLiteral("Just saved"), QStringLiteral(" OR ID_STATUS = 2")});
+    dmData->QueriesList.append({3, QStringLiteral("R&D"), QStringLiteral(" OR ID_STATUS = 2")});
     form_->ReLoadQueries(); // rebuilt at every drop-down: no duplicates, the new one last
+    // What the entries show: a name's "&" is no shortcut mark.
     QStringList names;
     for (QAction* a : popup->actions())
-        names << a->text();
-    QCOMPARE(names, (QStringList{"Open bugs", "Mine", "Just saved"}));
+        names << a->iconText();
+    QCOMPARE(names, (QStringList{"Open bugs", "Mine", "R&D"}));
 
     int opened = 0;
     dmData->OpenIncidentsList = [&opened] { ++opened; };
