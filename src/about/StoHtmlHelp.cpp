@@ -84,6 +84,14 @@ bool TStoHtmlHelpViewer::open() {
     layout->addWidget(splitter);
     connect(contents, &QHelpContentWidget::linkActivated, this,
             [this](const QUrl& url) { showPage(url); });
+    // The engine keeps a plain pointer to its contents view, which the window
+    // owns, and touches it when it has read the contents: a window closed
+    // before then takes its engine with it.
+    connect(window, &QObject::destroyed, this, [this] {
+        delete engine_;
+        engine_ = nullptr;
+        engineFile_.clear();
+    });
     window_ = window;
     return true;
 }
