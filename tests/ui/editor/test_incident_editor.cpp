@@ -69,7 +69,8 @@ private slots:
     void newIncidentTakesDefaults();
     void closeQuestion_data();
     void closeQuestion();
-    void guestCannotSave();
+    void guestSeesTheIncidentReadOnly();
+    void tabMovesOnAndTheCaretWaitsUnderTheStamp();
     void failedSaveKeepsEdits_data();
     void failedSaveKeepsEdits();
     void editBoxesStopAtColumnWidths();
@@ -225,13 +226,17 @@ void TestIncidentEditor::existingIncidentShowsEveryField() {
     QCOMPARE(g->lbCreatedDate->text(), DateTimeText(started));
     QVERIFY(!g->lbModifiedDate->text().isEmpty());
 
+    QVERIFY(!editor->lbReadOnly->isVisible());
+    QVERIFY(!g->Memo->isReadOnly());
+    // The stamp under the text, and a line for the caret under the stamp.
     const QStringList memo = g->Memo->toPlainText().split('\n');
-    QCOMPARE(memo.size(), 3);
+    QCOMPARE(memo.size(), 4);
     QCOMPARE(memo.at(0), QString("Fixed in the next build."));
     QCOMPARE(memo.at(1), QString());
     QVERIFY2(memo.at(2).startsWith("[ admin " + ShortDateText(QDate::currentDate()) + " "),
              qPrintable(memo.at(2)));
     QVERIFY(memo.at(2).endsWith(" ]"));
+    QCOMPARE(memo.at(3), QString());
 
     const QTreeWidget* history = editor->ViewHistoryList;
     QCOMPARE(history->columnCount(), 12);
@@ -405,7 +410,8 @@ void TestIncidentEditor::newIncidentTakesDefaults() {
     QCOMPARE(g->comboLastModified->currentText(), QString("admin"));
     QCOMPARE(g->comboPath->PathText(), path);
     QVERIFY(g->Memo->toPlainText().startsWith("[ admin "));
-    QVERIFY(!g->Memo->toPlainText().contains('\n'));
+    QVERIFY(g->Memo->toPlainText().endsWith(" ]\n")); // the caret's line under the stamp
+    QCOMPARE(g->Memo->toPlainText().count('\n'), 1);
     QVERIFY(g->lbCreatedDate->text().startsWith(ShortDateText(QDate::currentDate())));
     QCOMPARE(editor->ViewHistoryList->topLevelItemCount(), 0);
     QVERIFY(editor->IsModified);
@@ -425,7 +431,7 @@ void TestIncidentEditor::newIncidentTakesDefaults() {
     QCOMPARE(value("SELECT ID_SEVERITY" + row).toInt(), ids.at(2));
     QCOMPARE(value("SELECT ID_CATEGORY" + row).toInt(), ids.at(3));
     QCOMPARE(value("SELECT PROJECT_VERSION" + row).toString(), QString("1.2.0"));
-    QCOMPARE(value("SELECT TEXT" + row).toString(), g->Memo->toPlainText());
+    QCOMPARE(value("SELECT TEXT" + row).toString(), g->Memo->toPlainText().chopped(1));
     const int admin = dmData->CurrentUser()->Id;
     QCOMPARE(value("SELECT FROM_USER" + row).toInt(), admin);
     QCOMPARE(value("SELECT LAST_MODIFIED_BY" + row).toInt(), admin);
@@ -484,8 +490,10 @@ void TestIncidentEditor::closeQuestion() {
     QCOMPARE(subjectSaved, saved && change == "subject");
     QCOMPARE(value("SELECT ID_PARENT" + row).toInt(),
              saved && change == "folder" ? mail : oldParent);
-    // The stamp lines go to the database only with a real change.
-    QCOMPARE(value("SELECT TEXT" + row).toString(), saved ? MemoTextToStored(memo) : oldText);
+    // The stamp lines go to the database only with a real change; the caret's
+    // empty line under the stamp is no text.
+    QCOMPARE(value("SELECT TEXT" + row).toString(),
+             saved ? MemoTextToStored(memo.chopped(1)) : oldText);
     if (!closed) {
         QVERIFY(editor->isVisible());
         QCOMPARE(g->Memo->toPlainText(), memo);
@@ -494,19 +502,93 @@ void TestIncidentEditor::closeQuestion() {
     }
 }
 
-void TestIncidentEditor::guestCannotSave() {
+void TestIncidentEditor::guestSeesTheIncidentReadOnly() {
     dmData->UserName = "guest";
     dmData->SecurityLevel = slGuest;
     const int id = idOf("INCIDENTS", "ID_INCIDENT", "DESCRIPTION = 'Wrong total in report #1'");
+    const QString row = QString(" FROM INCIDENTS WHERE ID_INCIDENT = %1").arg(id);
+    const QString text = value("SELECT TEXT" + row).toString();
     auto editor = open(id);
-    editor->tabGeneral->editSubject->setText("Guest was here");
+    QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+    TIncidentGeneralPage* g = editor->tabGeneral;
+
+    // Said from the start, in the window.
+    QVERIFY(editor->lbReadOnly->isVisible());
+    QCOMPARE(editor->lbReadOnly->text(),
+             QString("Your guest account does not have privilege to  modify incidents."));
+    for (const QLineEdit* edit : {g->editVersion, g->editSubject})
+        QVERIFY2(edit->isReadOnly(), qPrintable(edit->objectName()));
+    QVERIFY(g->Memo->isReadOnly());
+    for (const QComboBox* box :
+         {static_cast<QComboBox*>(g->comboPath), g->comboState, g->comboPriority, g->comboSeverity,
+          g->comboCategory, g->comboFrom, g->comboTo, g->comboLastModified})
+        QVERIFY2(!box->isEnabled(), qPrintable(box->objectName()));
+    // The incident as stored: no stamp of a note that cannot be written.
+    QCOMPARE(g->Memo->toPlainText(), StoredTextToMemo(text));
+
+    // Typing goes nowhere, so nothing is lost at the close.
+    QTest::keyClicks(g->editSubject, "Guest was here");
+    QTest::keyClicks(g->Memo, "A note");
+    QTest::keyClick(g->Memo, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(g->editSubject->text(), QString("Wrong total in report #1"));
+    QCOMPARE(g->Memo->toPlainText(), StoredTextToMemo(text));
+    QVERIFY(!editor->HasUnsavedChanges());
     QVERIFY(editor->close());
     QCOMPARE(questions_, 0);
-    QCOMPARE(boxTexts(TMessageBox::takeShown()),
-             QStringList{"Your guest account does not have privilege to  modify incidents."});
-    QCOMPARE(value(QString("SELECT DESCRIPTION FROM INCIDENTS WHERE ID_INCIDENT = %1").arg(id))
-                 .toString(),
-             QString("Wrong total in report #1"));
+    QCOMPARE(TMessageBox::takeShown().size(), 0);
+    QCOMPARE(value("SELECT DESCRIPTION" + row).toString(), QString("Wrong total in report #1"));
+    QCOMPARE(value("SELECT TEXT" + row).toString(), text);
+}
+
+void TestIncidentEditor::tabMovesOnAndTheCaretWaitsUnderTheStamp() {
+    // A description longer than the memo shows at once.
+    const int id = idOf("INCIDENTS", "ID_INCIDENT", "DESCRIPTION = 'Wrong total in report #1'");
+    QStringList lines;
+    for (int i = 1; i <= 200; ++i)
+        lines << QString("Line %1").arg(i);
+    run(QString("UPDATE INCIDENTS SET TEXT = '%1' WHERE ID_INCIDENT = %2")
+            .arg(lines.join("\r\n"))
+            .arg(id));
+
+    // In the workspace beside another child window, as in the program: the
+    // workspace switches its child windows with Ctrl+Tab.
+    QMdiArea area;
+    area.resize(900, 700);
+    area.show();
+    area.addSubWindow(new QWidget)->show();
+    Workspace::ChildArea = &area;
+    dmData->IncidentToOpen = id;
+    OpenIncidentEditorWindow();
+    Workspace::ChildArea = nullptr;
+    QVERIFY(QTest::qWaitForWindowActive(&area));
+    QMdiSubWindow* frame = area.activeSubWindow();
+    auto* editor = qobject_cast<TFIncidentDetails*>(frame->widget());
+    QVERIFY(editor);
+    TIncidentMemo* memo = editor->tabGeneral->Memo;
+
+    // The caret waits on an empty line under the stamp, in sight.
+    const QString opened = memo->toPlainText();
+    QVERIFY(opened.startsWith(lines.join('\n') + "\n\n[ admin "));
+    QVERIFY(opened.endsWith(" ]\n"));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(memo));
+    QCOMPARE(memo->textCursor().position(), int(opened.length()));
+    QTRY_VERIFY(memo->viewport()->rect().contains(memo->cursorRect()));
+
+    // Tab moves on to the next control and types nothing.
+    QTest::keyClick(memo, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != memo);
+    QVERIFY(editor->isAncestorOf(QApplication::focusWidget()));
+    QCOMPARE(memo->toPlainText(), opened);
+    QVERIFY(!editor->IsModified);
+
+    // Ctrl+Tab types a tab where the caret waits; the window stays in front.
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(memo->toPlainText(), opened + "\t");
+    QCOMPARE(area.activeSubWindow(), frame);
+    QVERIFY(editor->IsModified);
+    answerNextQuestion("butNo");
+    QVERIFY(frame->close());
 }
 
 void TestIncidentEditor::failedSaveKeepsEdits_data() {
