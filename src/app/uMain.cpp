@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -64,6 +65,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     createToolBar();
     createTray();
     commands.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    commands.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     LoadMessages();
 }
 
@@ -340,10 +342,12 @@ void TMainForm::FormActivate() {
 }
 
 void TMainForm::ApplyTrayOption() {
-    const bool on = commands.trayIconChecked && commands.trayIconChecked();
+    // Without a notification area a window hidden in the tray could never
+    // come back: the option then waits for a desktop that has one.
+    const bool on = commands.trayIconChecked && commands.trayIconChecked() &&
+                    commands.trayAvailable && commands.trayAvailable();
     trayEnabled_ = on;
     minimizeToTray_ = on;
-    taskbarButtonHidden_ = on;
     CoolTrayIcon->setVisible(on);
     // Without the icon a window hidden in the tray could never come back:
     // it returns to the taskbar, still minimised.
@@ -364,6 +368,14 @@ void TMainForm::changeEvent(QEvent* event) {
 void TMainForm::closeEvent(QCloseEvent* event) {
     SaveWindowState();
     QMainWindow::closeEvent(event);
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    // Shown again, by whatever part of the program: no longer in the tray.
+    // (The window system's own show events come with minimising and restoring.)
+    if (!event->spontaneous())
+        hiddenToTray_ = false;
+    QMainWindow::showEvent(event);
 }
 
 void TMainForm::SaveWindowState() {
@@ -390,8 +402,6 @@ void TMainForm::SaveWindowState() {
 }
 
 void TMainForm::ShowProgramOptions() {
-    if (commands.trayIconChecked && commands.trayIconChecked())
-        taskbarButtonHidden_ = true;
     run(commands.showOptions);
     ApplyTrayOption();
     LoadMessages();

@@ -16,6 +16,10 @@ class QToolButton;
 // saved-queries drop-down and tray menu. Created hidden at start-up, shown
 // only after a successful login; closing it ends the program.
 //
+// The tray option takes effect only where the desktop has a notification
+// area: minimised, the window then hides into the tray icon (and leaves the
+// taskbar) until the icon brings it back. Elsewhere it minimises normally.
+//
 // The main window does not know the windows it opens: each command calls the
 // matching entry of `commands`, which start-up fills once the window exists.
 // An empty entry makes its command do nothing.
@@ -33,6 +37,7 @@ public:
         std::function<void()> aboutBox;           // the about box, modal
         std::function<void()> helpContents;       // the help's table of contents
         std::function<void(const QUrl&)> openUrl; // the desktop's browser
+        std::function<bool()> trayAvailable;      // the desktop has a notification area
     };
 
     explicit TMainForm(QWidget* parent = nullptr);
@@ -43,7 +48,8 @@ public:
     QSystemTrayIcon* trayIcon() const { return CoolTrayIcon; }
     bool minimizeToTray() const { return minimizeToTray_; }
     bool trayEventsEnabled() const { return trayEnabled_; }
-    bool taskbarButtonHidden() const { return taskbarButtonHidden_; }
+    // Hidden into the tray icon: no window, no taskbar button.
+    bool taskbarButtonHidden() const { return hiddenToTray_ && !isVisible(); }
 
     void LoadMessages();
     void FormActivate();
@@ -69,6 +75,7 @@ protected:
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -123,7 +130,6 @@ private:
     QAction* popupTrayExit;
     bool trayEnabled_ = false;
     bool minimizeToTray_ = false;
-    bool taskbarButtonHidden_ = false;
     bool hiddenToTray_ = false; // minimised into the tray icon, window hidden
 };
 

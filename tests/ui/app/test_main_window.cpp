@@ -24,6 +24,7 @@ private slots:
     void optionsCommandByLevel();
     void trayStateAppliedAfterOptionsCancel();
     void trayOffFromTheTrayMenuKeepsTheWindowReachable();
+    void trayOptionWithoutNotificationAreaMinimisesNormally();
     void closeStoresGeometry();
     void allIncidentsStatement();
     void savedQueriesDropDown();
@@ -33,6 +34,10 @@ private slots:
 
 private:
     QAction* action(const char* name) { return form_->findChild<QAction*>(name); }
+    // As on a desktop with a notification area (the offscreen platform has none).
+    void desktopWithTray() {
+        form_->commands.trayAvailable = [] { return true; };
+    }
     TMessagesManager catalogue_;
     QTemporaryDir settingsDir_;
     std::unique_ptr<TdmData> data_;
@@ -89,6 +94,7 @@ void TestMainWindow::optionsCommandByLevel() {
 }
 
 void TestMainWindow::trayStateAppliedAfterOptionsCancel() {
+    desktopWithTray();
     form_->show();
     form_->FormActivate();
     QVERIFY(!form_->trayIcon()->isVisible());
@@ -97,13 +103,16 @@ void TestMainWindow::trayStateAppliedAfterOptionsCancel() {
     form_->ShowProgramOptions();
     QVERIFY(form_->trayIcon()->isVisible());
     QVERIFY(form_->minimizeToTray());
-    QVERIFY(form_->taskbarButtonHidden());
+    QVERIFY(!form_->taskbarButtonHidden()); // on screen
 
+    // Minimised, it leaves the taskbar for the tray until the icon calls it back.
     form_->showMinimized();
     QTRY_VERIFY(!form_->isVisible());
+    QVERIFY(form_->taskbarButtonHidden());
     form_->ShowApplicationFromTrayIcon();
     QTRY_VERIFY(form_->isVisible());
     QVERIFY(!form_->isMinimized());
+    QVERIFY(!form_->taskbarButtonHidden());
 
     form_->commands.showOptions = [this] { trayChecked_ = false; };
     form_->ShowProgramOptions();
@@ -112,6 +121,7 @@ void TestMainWindow::trayStateAppliedAfterOptionsCancel() {
 }
 
 void TestMainWindow::trayOffFromTheTrayMenuKeepsTheWindowReachable() {
+    desktopWithTray();
     trayChecked_ = true;
     form_->show();
     form_->FormActivate();
@@ -126,6 +136,28 @@ void TestMainWindow::trayOffFromTheTrayMenuKeepsTheWindowReachable() {
     form_->showNormal();
     QTest::qWait(20);
     QVERIFY(form_->isVisible()); // and no longer hidden when restored
+}
+
+void TestMainWindow::trayOptionWithoutNotificationAreaMinimisesNormally() {
+    QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable()); // offscreen, like a bare X server
+    trayChecked_ = true;
+    form_->show();
+    form_->FormActivate();
+    QVERIFY(!form_->trayIcon()->isVisible());
+    QVERIFY(!form_->minimizeToTray());
+    form_->commands.showOptions = [] {};
+    form_->ShowProgramOptions();
+    QVERIFY(!form_->trayIcon()->isVisible());
+
+    // Minimised, it stays on the taskbar: nothing could bring it back from a tray.
+    form_->showMinimized();
+    QTRY_VERIFY(form_->isMinimized());
+    QTest::qWait(50);
+    QVERIFY(form_->isVisible());
+    QVERIFY(!form_->taskbarButtonHidden());
+    form_->showNormal();
+    QTRY_VERIFY(!form_->isMinimized());
+    QVERIFY(form_->isVisible());
 }
 
 void TestMainWindow::closeStoresGeometry() {
@@ -197,6 +229,7 @@ void TestMainWindow::bringToFrontRestoresMinimised_data() {
 
 void TestMainWindow::bringToFrontRestoresMinimised() {
     QFETCH(bool, tray);
+    desktopWithTray();
     trayChecked_ = tray;
     form_->show();
     form_->FormActivate();

@@ -144,7 +144,7 @@ void TestCatalogue::sectionSizes_data() {
         {"IncidentsReports", 8},  {"Login", 13},
         {"SaveQuery", 9},         {"SavedQueries", 7},
         {"NewQuery", 26},         {"MainForm", 51},
-        {"Options", 60},          {"ExportData", 6},
+        {"Options", 61},          {"ExportData", 6},
     };
     int total = 0;
     int position = 0;
@@ -162,7 +162,7 @@ void TestCatalogue::sectionSizes() {
 
     const auto& entries = TMessagesManager::entries();
     if (section.isEmpty()) {
-        QCOMPARE(int(entries.size()), 260);
+        QCOMPARE(int(entries.size()), 261);
         QCOMPARE(int(entries.size()), size);
         return;
     }
