@@ -71,6 +71,10 @@ bool TStoHtmlHelpViewer::open() {
     auto* window = new QWidget(nullptr, Qt::Window);
     window->setObjectName(QStringLiteral("HelpWindow"));
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // The help lives as long as the program, not the other way round: it
+    // neither keeps the program running once the main window has closed, nor
+    // ends it when closed while the main window waits in the tray.
+    window->setAttribute(Qt::WA_QuitOnClose, false);
     window->setWindowTitle(QStringLiteral("Quillory"));
     window->resize(820, 560);
     auto* splitter = new QSplitter(window);

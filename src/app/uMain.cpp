@@ -368,6 +368,10 @@ void TMainForm::changeEvent(QEvent* event) {
 void TMainForm::closeEvent(QCloseEvent* event) {
     SaveWindowState();
     QMainWindow::closeEvent(event);
+    // The program ends here even when no window closed for the last time: the
+    // main window hidden in the tray, the help window still open.
+    QMetaObject::invokeMethod(
+        this, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

@@ -14,7 +14,8 @@ class QToolButton;
 // The program's main window: a frame of child windows (browsers, incident
 // editors, incidents lists) with every command in its menus, toolbar,
 // saved-queries drop-down and tray menu. Created hidden at start-up, shown
-// only after a successful login; closing it ends the program.
+// only after a successful login; closing it ends the program, whatever other
+// windows (the help) are still open.
 //
 // The tray option takes effect only where the desktop has a notification
 // area: minimised, the window then hides into the tray icon (and leaves the

@@ -1,3 +1,4 @@
+#include "StoHtmlHelp.h"
 #include "uFbEnvironment.h"
 #include "uMain.h"
 #include "uMessagesManager.h"
@@ -6,6 +7,7 @@
 
 #include <QMdiArea>
 #include <QMenu>
+#include <QPointer>
 #include <QSettings>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -25,6 +27,9 @@ private slots:
     void trayStateAppliedAfterOptionsCancel();
     void trayOffFromTheTrayMenuKeepsTheWindowReachable();
     void trayOptionWithoutNotificationAreaMinimisesNormally();
+    void closingEndsTheProgram_data();
+    void closingEndsTheProgram();
+    void helpClosedWhileInTheTrayKeepsTheProgramRunning();
     void closeStoresGeometry();
     void allIncidentsStatement();
     void savedQueriesDropDown();
@@ -37,6 +42,16 @@ private:
     // As on a desktop with a notification area (the offscreen platform has none).
     void desktopWithTray() {
         form_->commands.trayAvailable = [] { return true; };
+    }
+    // Runs the application's event loop until the program ends or, when it
+    // does not, for the given time; returns the loop's exit code, -1 when it
+    // did not end.
+    static int runProgram(int milliseconds) {
+        QTimer stillRunning;
+        stillRunning.setSingleShot(true);
+        QObject::connect(&stillRunning, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+        stillRunning.start(milliseconds);
+        return QCoreApplication::exec();
     }
     TMessagesManager catalogue_;
     QTemporaryDir settingsDir_;
@@ -158,6 +173,52 @@ void TestMainWindow::trayOptionWithoutNotificationAreaMinimisesNormally() {
     form_->showNormal();
     QTRY_VERIFY(!form_->isMinimized());
     QVERIFY(form_->isVisible());
+}
+
+void TestMainWindow::closingEndsTheProgram_data() {
+    QTest::addColumn<bool>("inTray");
+    QTest::newRow("help window open, Exit command") << false;
+    QTest::newRow("help window open, hidden in the tray, the tray's Exit") << true;
+}
+
+void TestMainWindow::closingEndsTheProgram() {
+    QFETCH(bool, inTray);
+    TStoHtmlHelpViewer help;
+    form_->commands.helpContents = [&help] { help.ShowTableOfContents(); };
+    desktopWithTray();
+    trayChecked_ = inTray;
+    form_->show();
+    form_->FormActivate();
+    action("HelpShowDocumentation")->trigger();
+    const QPointer<QWidget> helpWindow = help.window();
+    QVERIFY(helpWindow && helpWindow->isVisible());
+    if (inTray) {
+        form_->showMinimized();
+        QTRY_VERIFY(!form_->isVisible());
+    }
+
+    QTimer::singleShot(0, form_.get(), [this, inTray] {
+        action(inTray ? "popupTrayExit" : "ProgramExitItem")->trigger();
+    });
+    QCOMPARE(runProgram(5000), 0);
+    QVERIFY(!form_->isVisible());
+    QVERIFY(helpWindow.isNull()); // closed with the program
+}
+
+void TestMainWindow::helpClosedWhileInTheTrayKeepsTheProgramRunning() {
+    TStoHtmlHelpViewer help;
+    QVERIFY(help.ShowTableOfContents());
+    desktopWithTray();
+    trayChecked_ = true;
+    form_->show();
+    form_->FormActivate();
+    form_->showMinimized();
+    QTRY_VERIFY(!form_->isVisible());
+
+    QTimer::singleShot(0, help.window(), [&help] { help.window()->close(); });
+    QCOMPARE(runProgram(300), -1);
+    QVERIFY(!help.window());
+    QVERIFY(form_->taskbarButtonHidden());
 }
 
 void TestMainWindow::closeStoresGeometry() {
