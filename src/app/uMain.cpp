@@ -38,6 +38,22 @@ void setHint(QAction* action, const QString& hint) {
     action->setToolTip(hint);
 }
 
+// The application is asked to quit from outside (the desktop session ends)
+// while the main window is still open.
+class QuitRequestWatcher : public QObject {
+public:
+    QuitRequestWatcher(QObject* parent, std::function<void()> onQuitRequest)
+        : QObject(parent), onQuitRequest_(std::move(onQuitRequest)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Quit && watched == QCoreApplication::instance())
+            onQuitRequest_();
+        return false;
+    }
+
+private:
+    std::function<void()> onQuitRequest_;
+};
+
 // Names (saved queries, window captions) shown as typed: a lone "&" in an
 // entry's text would mark a shortcut key and vanish.
 QString entryText(const QString& name) {
@@ -66,6 +82,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     createTray();
     commands.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     commands.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    // The session's end closes every window through the application's quit
+    // request; it cannot wait for answers.
+    QCoreApplication::instance()->installEventFilter(
+        new QuitRequestWatcher(this, [this] { discardingEdits_ = true; }));
     LoadMessages();
 }
 
@@ -366,12 +386,24 @@ void TMainForm::changeEvent(QEvent* event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    // The answers may take a while: a termination signal or the session's
+    // end arriving meanwhile still ends the program.
+    if (!discardingEdits_ && commands.closeModifiedEditors && !commands.closeModifiedEditors() &&
+        !discardingEdits_) {
+        event->ignore();
+        return;
+    }
     SaveWindowState();
     QMainWindow::closeEvent(event);
     // The program ends here even when no window closed for the last time: the
     // main window hidden in the tray, the help window still open.
     QMetaObject::invokeMethod(
         this, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+}
+
+void TMainForm::CloseDiscardingEdits() {
+    discardingEdits_ = true;
+    close();
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

@@ -17,6 +17,11 @@ class QToolButton;
 // only after a successful login; closing it ends the program, whatever other
 // windows (the help) are still open.
 //
+// Closing by its commands or its close box first asks about every child
+// window's unsaved edits (commands.closeModifiedEditors) and stays open when
+// the user keeps one. A termination signal and the desktop session's end
+// cannot wait for answers: they close it discarding such edits.
+//
 // The tray option takes effect only where the desktop has a notification
 // area: minimised, the window then hides into the tray icon (and leaves the
 // taskbar) until the icon brings it back. Elsewhere it minimises normally.
@@ -39,6 +44,8 @@ public:
         std::function<void()> helpContents;       // the help's table of contents
         std::function<void(const QUrl&)> openUrl; // the desktop's browser
         std::function<bool()> trayAvailable;      // the desktop has a notification area
+        // Asks about the child windows' unsaved edits; false: the user keeps one.
+        std::function<bool()> closeModifiedEditors;
     };
 
     explicit TMainForm(QWidget* parent = nullptr);
@@ -69,6 +76,8 @@ public:
     void PopuupQueriesClick(QAction* entry);
     // Another copy of the program asked this one to come forward.
     void BringToFront();
+    // Ends the program without asking about unsaved edits, which are lost.
+    void CloseDiscardingEdits();
 
     static const char* HomePage;
 
@@ -132,6 +141,7 @@ private:
     bool trayEnabled_ = false;
     bool minimizeToTray_ = false;
     bool hiddenToTray_ = false; // minimised into the tray icon, window hidden
+    bool discardingEdits_ = false;
 };
 
 extern TMainForm* MainForm;

@@ -22,6 +22,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -434,4 +436,29 @@ void TFIncidentDetails::SendNotificationMail() {
 
 void OpenIncidentEditorWindow() {
     Workspace::AddChildWindow(new TFIncidentDetails);
+}
+
+bool CloseModifiedIncidentEditors() {
+    QMdiArea* area = Workspace::ChildArea;
+    if (!area)
+        return true;
+    for (QMdiSubWindow* frame : area->subWindowList()) {
+        const auto* editor = qobject_cast<TFIncidentDetails*>(frame->widget());
+        if (!editor || !editor->HasUnsavedChanges())
+            continue;
+        // The question is about the editor in front of the user, also when
+        // the program was minimised or in the tray.
+        QWidget* frameWindow = area->window();
+        if (frameWindow->isMinimized())
+            frameWindow->setWindowState(frameWindow->windowState() & ~Qt::WindowMinimized);
+        frameWindow->show();
+        frameWindow->raise();
+        frameWindow->activateWindow();
+        if (frame->isMinimized())
+            frame->showNormal();
+        area->setActiveSubWindow(frame);
+        if (!frame->close())
+            return false;
+    }
+    return true;
 }

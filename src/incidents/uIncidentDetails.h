@@ -71,3 +71,9 @@ private:
 // Creates an incident editor for dmData->IncidentToOpen (and
 // dmData->NewIncidentFolder) and shows it as a child window of the workspace.
 void OpenIncidentEditorWindow();
+
+// Asks each incident editor of the workspace that holds unsaved changes, one
+// after the other, as closing it would: Yes saves and closes it, No closes it
+// without saving. False, with that editor still open and the rest untouched,
+// when the user answers Cancel or a save fails: the program must go on.
+bool CloseModifiedIncidentEditors();

@@ -10,6 +10,7 @@
 #include "uIncidentGeneralPage.h"
 #include "uIncidentMemo.h"
 #include "uIncidentRecord.h"
+#include "uMain.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
 #include "uNotificationMail.h"
@@ -71,6 +72,8 @@ private slots:
     void closeQuestion();
     void guestSeesTheIncidentReadOnly();
     void tabMovesOnAndTheCaretWaitsUnderTheStamp();
+    void exitAsksForEachModifiedEditor_data();
+    void exitAsksForEachModifiedEditor();
     void failedSaveKeepsEdits_data();
     void failedSaveKeepsEdits();
     void editBoxesStopAtColumnWidths();
@@ -82,6 +85,9 @@ private:
     std::unique_ptr<TFIncidentDetails> open(int incidentId, int newFolder = 0);
     // Answers the next confirmation question with the button of that name.
     void answerNextQuestion(const QString& button);
+    // Answers the coming questions with these buttons, in order; calls
+    // asked() as each question shows.
+    void answerQuestions(QStringList buttons, const std::function<void()>& asked);
     QVariant value(const QString& sql);
     void run(const QString& sql);
     int idOf(const QString& table, const QString& key, const QString& where);
@@ -165,6 +171,23 @@ void TestIncidentEditor::answerNextQuestion(const QString& button) {
         timer->deleteLater();
         timer->stop();
         FConfirm->findChild<QPushButton*>(button)->click();
+    });
+    timer->start(10);
+}
+
+void TestIncidentEditor::answerQuestions(QStringList buttons, const std::function<void()>& asked) {
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this, timer, buttons, asked]() mutable {
+        if (buttons.isEmpty()) {
+            timer->deleteLater();
+            timer->stop();
+            return;
+        }
+        if (!FConfirm->isVisible())
+            return;
+        ++questions_;
+        asked();
+        FConfirm->findChild<QPushButton*>(buttons.takeFirst())->click();
     });
     timer->start(10);
 }
@@ -589,6 +612,115 @@ void TestIncidentEditor::tabMovesOnAndTheCaretWaitsUnderTheStamp() {
     QVERIFY(editor->IsModified);
     answerNextQuestion("butNo");
     QVERIFY(frame->close());
+}
+
+void TestIncidentEditor::exitAsksForEachModifiedEditor_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("firstSubject"); // the second editor's subject is always valid
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<bool>("ended");
+    QTest::addColumn<QList<bool>>("saved"); // each editor's edit stored
+    QTest::addColumn<int>("errors");
+    const QString good = "Total is wrong";
+    const QString bad = "Snowman \u2603 breaks it"; // outside Latin-1: the save fails
+    QTest::newRow("Exit command, Yes to each: saved, the program ends")
+        << "exit" << good << QStringList{"butYes", "butYes"} << true << QList<bool>{true, true}
+        << 0;
+    QTest::newRow("tray's Exit from the tray, No to each: discarded, the program ends")
+        << "tray" << good << QStringList{"butNo", "butNo"} << true << QList<bool>{false, false}
+        << 0;
+    QTest::newRow("close box, Yes then Cancel: the program goes on")
+        << "close box" << good << QStringList{"butYes", "butCancel"} << false
+        << QList<bool>{true, false} << 0;
+    QTest::newRow("Exit command, a failed save: the program goes on")
+        << "exit" << bad << QStringList{"butYes"} << false << QList<bool>{false, false} << 1;
+    QTest::newRow("termination signal: nothing asked, discarded")
+        << "signal" << good << QStringList() << true << QList<bool>{false, false} << 0;
+    QTest::newRow("session's end: nothing asked, discarded")
+        << "session end" << good << QStringList() << true << QList<bool>{false, false} << 0;
+}
+
+void TestIncidentEditor::exitAsksForEachModifiedEditor() {
+    QFETCH(QString, route);
+    QFETCH(QString, firstSubject);
+    QFETCH(QStringList, answers);
+    QFETCH(bool, ended);
+    QFETCH(QList<bool>, saved);
+    QFETCH(int, errors);
+    const QStringList subjects{"Wrong total in report #1", "Crash when saving #5"};
+    const QStringList edited{firstSubject, "Saving crashes"};
+
+    TMainForm form;
+    form.commands.closeModifiedEditors = CloseModifiedIncidentEditors;
+    form.commands.trayIconChecked = [route] { return route == "tray"; };
+    form.commands.trayAvailable = [] { return true; };
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    Workspace::ChildArea = form.mdiArea();
+    const std::unique_ptr<TMainForm, void (*)(TMainForm*)> leaveWorkspace(
+        &form, [](TMainForm*) { Workspace::ChildArea = nullptr; });
+    QList<QPointer<TFIncidentDetails>> editors;
+    QList<int> ids;
+    for (const QString& subject : subjects) {
+        ids << idOf("INCIDENTS", "ID_INCIDENT", QString("DESCRIPTION = '%1'").arg(subject));
+        dmData->IncidentToOpen = ids.last();
+        OpenIncidentEditorWindow();
+        editors << qobject_cast<TFIncidentDetails*>(form.mdiArea()->activeSubWindow()->widget());
+    }
+    // And one without changes, which asks nothing.
+    dmData->IncidentToOpen = idOf("INCIDENTS", "ID_INCIDENT", "DESCRIPTION = 'Mail not sent #8'");
+    OpenIncidentEditorWindow();
+    for (int i = 0; i < editors.size(); ++i)
+        editors.at(i)->tabGeneral->editSubject->setText(edited.at(i));
+    if (route == "tray") {
+        form.FormActivate();
+        form.showMinimized();
+        QTRY_VERIFY(!form.isVisible());
+    }
+
+    // Each question is asked with the main window in front of the user.
+    bool inSight = true;
+    answerQuestions(answers, [&] { inSight = inSight && form.isVisible() && !form.isMinimized(); });
+    QTimer::singleShot(0, &form, [&form, route] {
+        if (route == "exit")
+            form.findChild<QAction*>("ProgramExitItem")->trigger();
+        else if (route == "tray")
+            form.findChild<QAction*>("popupTrayExit")->trigger();
+        else if (route == "close box")
+            form.close();
+        else if (route == "signal")
+            form.CloseDiscardingEdits();
+        else {
+            QEvent quit(QEvent::Quit);
+            QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+        }
+    });
+    QTimer stillRunning;
+    stillRunning.setSingleShot(true);
+    connect(&stillRunning, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    stillRunning.start(ended ? 10000 : 1000);
+    QCOMPARE(QCoreApplication::exec(), ended ? 0 : -1);
+
+    QCOMPARE(questions_, int(answers.size()));
+    QVERIFY(inSight);
+    QCOMPARE(TMessageBox::takeShown().size(), errors);
+    QCOMPARE(form.isVisible(), !ended);
+    for (int i = 0; i < subjects.size(); ++i) {
+        QCOMPARE(
+            value(
+                QString("SELECT DESCRIPTION FROM INCIDENTS WHERE ID_INCIDENT = %1").arg(ids.at(i)))
+                .toString(),
+            saved.at(i) ? edited.at(i) : subjects.at(i));
+        if (!ended) // what was not saved is still on screen
+            QCOMPARE(!editors.at(i).isNull(), !saved.at(i));
+    }
+    if (!ended) {
+        for (const auto& editor : editors)
+            if (editor)
+                QCOMPARE(editor->tabGeneral->editSubject->text(),
+                         edited.at(editors.indexOf(editor)));
+        form.CloseDiscardingEdits();
+    }
 }
 
 void TestIncidentEditor::failedSaveKeepsEdits_data() {
