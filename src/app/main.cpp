@@ -77,15 +77,17 @@ void wireMainWindowCommands() {
     c.showReport = [] { ShowIncidentsReport(MainForm); };
     c.aboutBox = [] { ShowAboutBox(MainForm); };
     c.savedQueries = [] { ShowSavedQueriesDialog(MainForm); };
+    c.closeModifiedEditors = [] { return CloseModifiedIncidentEditors(); };
 }
 
 // A termination signal ends the program the way its own commands do: the main
 // window closes (storing its geometry and closing the connection), and every
-// dialog still waiting for an answer gives up.
+// dialog still waiting for an answer gives up. Nobody is there to answer
+// questions about unsaved edits: they are discarded.
 void endOnTerminationSignal() {
     onTerminationSignal([] {
         if (MainForm && MainForm->isVisible())
-            MainForm->close();
+            MainForm->CloseDiscardingEdits();
         QCoreApplication::exit(0);
     });
 }

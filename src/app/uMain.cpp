@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -36,6 +37,29 @@ void setHint(QAction* action, const QString& hint) {
     action->setStatusTip(hint);
     action->setToolTip(hint);
 }
+
+// The application is asked to quit from outside (the desktop session ends)
+// while the main window is still open.
+class QuitRequestWatcher : public QObject {
+public:
+    QuitRequestWatcher(QObject* parent, std::function<void()> onQuitRequest)
+        : QObject(parent), onQuitRequest_(std::move(onQuitRequest)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Quit && watched == QCoreApplication::instance())
+            onQuitRequest_();
+        return false;
+    }
+
+private:
+    std::function<void()> onQuitRequest_;
+};
+
+// Names (saved queries, window captions) shown as typed: a lone "&" in an
+// entry's text would mark a shortcut key and vanish.
+QString entryText(const QString& name) {
+    QString text = name;
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
 } // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
@@ -57,6 +81,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     createToolBar();
     createTray();
     commands.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    commands.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    // The session's end closes every window through the application's quit
+    // request; it cannot wait for answers.
+    QCoreApplication::instance()->installEventFilter(
+        new QuitRequestWatcher(this, [this] { discardingEdits_ = true; }));
     LoadMessages();
 }
 
@@ -172,7 +201,7 @@ void TMainForm::fillWindowsMenu() {
     QAction* separator = WindowsItem->addSeparator();
     separator->setProperty("childWindowEntry", true);
     for (QMdiSubWindow* window : windows) {
-        QAction* entry = WindowsItem->addAction(window->windowTitle());
+        QAction* entry = WindowsItem->addAction(entryText(window->windowTitle()));
         entry->setProperty("childWindowEntry", true);
         entry->setCheckable(true);
         entry->setChecked(window == mdiArea_->activeSubWindow());
@@ -333,10 +362,12 @@ void TMainForm::FormActivate() {
 }
 
 void TMainForm::ApplyTrayOption() {
-    const bool on = commands.trayIconChecked && commands.trayIconChecked();
+    // Without a notification area a window hidden in the tray could never
+    // come back: the option then waits for a desktop that has one.
+    const bool on = commands.trayIconChecked && commands.trayIconChecked() &&
+                    commands.trayAvailable && commands.trayAvailable();
     trayEnabled_ = on;
     minimizeToTray_ = on;
-    taskbarButtonHidden_ = on;
     CoolTrayIcon->setVisible(on);
     // Without the icon a window hidden in the tray could never come back:
     // it returns to the taskbar, still minimised.
@@ -355,8 +386,32 @@ void TMainForm::changeEvent(QEvent* event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    // The answers may take a while: a termination signal or the session's
+    // end arriving meanwhile still ends the program.
+    if (!discardingEdits_ && commands.closeModifiedEditors && !commands.closeModifiedEditors() &&
+        !discardingEdits_) {
+        event->ignore();
+        return;
+    }
     SaveWindowState();
     QMainWindow::closeEvent(event);
+    // The program ends here even when no window closed for the last time: the
+    // main window hidden in the tray, the help window still open.
+    QMetaObject::invokeMethod(
+        this, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+}
+
+void TMainForm::CloseDiscardingEdits() {
+    discardingEdits_ = true;
+    close();
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    // Shown again, by whatever part of the program: no longer in the tray.
+    // (The window system's own show events come with minimising and restoring.)
+    if (!event->spontaneous())
+        hiddenToTray_ = false;
+    QMainWindow::showEvent(event);
 }
 
 void TMainForm::SaveWindowState() {
@@ -383,8 +438,6 @@ void TMainForm::SaveWindowState() {
 }
 
 void TMainForm::ShowProgramOptions() {
-    if (commands.trayIconChecked && commands.trayIconChecked())
-        taskbarButtonHidden_ = true;
     run(commands.showOptions);
     ApplyTrayOption();
     LoadMessages();
@@ -442,7 +495,7 @@ void TMainForm::ReLoadQueries() {
     if (!dmData)
         return;
     for (const TQuerySQL& query : dmData->QueriesList)
-        popupQueries->addAction(query.Name);
+        popupQueries->addAction(entryText(query.Name));
 }
 
 void TMainForm::PopuupQueriesClick(QAction* entry) {

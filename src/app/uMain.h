@@ -14,7 +14,17 @@ class QToolButton;
 // The program's main window: a frame of child windows (browsers, incident
 // editors, incidents lists) with every command in its menus, toolbar,
 // saved-queries drop-down and tray menu. Created hidden at start-up, shown
-// only after a successful login; closing it ends the program.
+// only after a successful login; closing it ends the program, whatever other
+// windows (the help) are still open.
+//
+// Closing by its commands or its close box first asks about every child
+// window's unsaved edits (commands.closeModifiedEditors) and stays open when
+// the user keeps one. A termination signal and the desktop session's end
+// cannot wait for answers: they close it discarding such edits.
+//
+// The tray option takes effect only where the desktop has a notification
+// area: minimised, the window then hides into the tray icon (and leaves the
+// taskbar) until the icon brings it back. Elsewhere it minimises normally.
 //
 // The main window does not know the windows it opens: each command calls the
 // matching entry of `commands`, which start-up fills once the window exists.
@@ -33,6 +43,9 @@ public:
         std::function<void()> aboutBox;           // the about box, modal
         std::function<void()> helpContents;       // the help's table of contents
         std::function<void(const QUrl&)> openUrl; // the desktop's browser
+        std::function<bool()> trayAvailable;      // the desktop has a notification area
+        // Asks about the child windows' unsaved edits; false: the user keeps one.
+        std::function<bool()> closeModifiedEditors;
     };
 
     explicit TMainForm(QWidget* parent = nullptr);
@@ -43,7 +56,8 @@ public:
     QSystemTrayIcon* trayIcon() const { return CoolTrayIcon; }
     bool minimizeToTray() const { return minimizeToTray_; }
     bool trayEventsEnabled() const { return trayEnabled_; }
-    bool taskbarButtonHidden() const { return taskbarButtonHidden_; }
+    // Hidden into the tray icon: no window, no taskbar button.
+    bool taskbarButtonHidden() const { return hiddenToTray_ && !isVisible(); }
 
     void LoadMessages();
     void FormActivate();
@@ -62,6 +76,8 @@ public:
     void PopuupQueriesClick(QAction* entry);
     // Another copy of the program asked this one to come forward.
     void BringToFront();
+    // Ends the program without asking about unsaved edits, which are lost.
+    void CloseDiscardingEdits();
 
     static const char* HomePage;
 
@@ -69,6 +85,7 @@ protected:
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -123,8 +140,8 @@ private:
     QAction* popupTrayExit;
     bool trayEnabled_ = false;
     bool minimizeToTray_ = false;
-    bool taskbarButtonHidden_ = false;
     bool hiddenToTray_ = false; // minimised into the tray icon, window hidden
+    bool discardingEdits_ = false;
 };
 
 extern TMainForm* MainForm;

@@ -22,6 +22,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -123,8 +125,16 @@ TFIncidentDetails::TFIncidentDetails(QWidget* parent) : QWidget(parent) {
     historyLayout->setContentsMargins(0, 0, 0, 0);
     historyLayout->addWidget(ViewHistoryList);
 
+    lbReadOnly = new QLabel(this);
+    lbReadOnly->setObjectName(QStringLiteral("lbReadOnly"));
+    lbReadOnly->setWordWrap(true);
+    lbReadOnly->setFrameShape(QFrame::StyledPanel);
+    lbReadOnly->setMargin(4);
+    lbReadOnly->hide();
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(lbReadOnly);
     layout->addWidget(pageControl);
 
     const TIncidentGeneralPage* g = tabGeneral;
@@ -163,6 +173,7 @@ void TFIncidentDetails::LoadMessages() {
     pageControl->setTabText(0, texts.tabGeneral);
     pageControl->setTabText(1, texts.tabHistory);
     pageControl->setTabText(2, texts.tabFiles);
+    lbReadOnly->setText(texts.GuestAccount);
     tabGeneral->LoadMessages();
     const auto& columns = MessagesManager->IncidentsList;
     ViewHistoryList->setHeaderLabels({columns.ColumnID, columns.ColumnSubject, columns.ColumnState,
@@ -186,6 +197,9 @@ void TFIncidentDetails::fillLists() {
 void TFIncidentDetails::ShowForm() {
     try {
         pageControl->setCurrentIndex(0);
+        readOnly_ = dmData->SecurityLevel == slGuest;
+        if (readOnly_)
+            showReadOnly();
         fillLists();
         tabGeneral->comboPath->LoadCurrentProject();
         IncidentId = dmData->IncidentToOpen;
@@ -204,6 +218,31 @@ void TFIncidentDetails::ShowForm() {
     }
 }
 
+// Guests may read incidents but not change them: nothing they could type
+// would ever be saved, so nothing can be typed.
+void TFIncidentDetails::showReadOnly() {
+    TIncidentGeneralPage* g = tabGeneral;
+    g->editVersion->setReadOnly(true);
+    g->editSubject->setReadOnly(true);
+    g->Memo->setReadOnly(true);
+    // Still read from the keyboard alone, caret and all.
+    g->Memo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    for (QComboBox* box : {static_cast<QComboBox*>(g->comboPath), g->comboState, g->comboPriority,
+                           g->comboSeverity, g->comboCategory, g->comboFrom, g->comboTo})
+        box->setEnabled(false);
+    lbReadOnly->show();
+}
+
+// The stamp goes under the text, and the caret waits on a line of its own
+// below it, where the next note is written.
+void TFIncidentDetails::placeCaretUnderStamp(const QString& text, const QString& stamp) {
+    stamp_ = stamp;
+    TIncidentMemo* memo = tabGeneral->Memo;
+    memo->setMemoText(MemoWithStamp(text, stamp) + QLatin1Char('\n'));
+    memo->moveCursor(QTextCursor::End);
+    memo->setFocus();
+}
+
 void TFIncidentDetails::prepareNewIncident() {
     TIncidentGeneralPage* g = tabGeneral;
     ParentFolderId = dmData->NewIncidentFolder;
@@ -213,8 +252,8 @@ void TFIncidentDetails::prepareNewIncident() {
     selectDefault(g->comboCategory, LookupKind::Category);
     const TProject* project = dmData->CurrentProject();
     g->editVersion->setText(project ? project->Version : QString());
-    g->Memo->setMemoText(EditStamp(dmData->UserName, QDateTime::currentDateTime()));
-    g->Memo->setFocus();
+    if (!readOnly_)
+        placeCaretUnderStamp(QString(), EditStamp(dmData->UserName, QDateTime::currentDateTime()));
     int user = -1;
     for (int i = 0; i < dmData->UsersList.size() && user < 0; ++i)
         if (dmData->UsersList.at(i).Name == dmData->UserName)
@@ -256,8 +295,9 @@ void TFIncidentDetails::loadIncident() {
     g->editVersion->setText(record.ProjectVersion);
     fillHistory();
     g->comboPath->SelectFolder(ParentFolderId);
-    g->Memo->setMemoText(MemoWithStamp(g->Memo->toPlainText(),
-                                       EditStamp(dmData->UserName, QDateTime::currentDateTime())));
+    if (!readOnly_)
+        placeCaretUnderStamp(g->Memo->toPlainText(),
+                             EditStamp(dmData->UserName, QDateTime::currentDateTime()));
     pageControl->setCurrentIndex(0);
     g->Memo->setFocus();
     IsModified = false; // loading and the stamp are no changes of their own
@@ -288,19 +328,25 @@ void TFIncidentDetails::addHistoryItems(const QList<QStringList>& rows) {
     ViewHistoryList->addTopLevelItems(items);
 }
 
-bool TFIncidentDetails::FormClose() {
+int TFIncidentDetails::chosenFolder() const {
     const TFolderPathBox* path = tabGeneral->comboPath;
-    const int folder = path->HasSelection() ? path->SelectedFolderId() : ParentFolderId;
+    return path->HasSelection() ? path->SelectedFolderId() : ParentFolderId;
+}
+
+bool TFIncidentDetails::HasUnsavedChanges() const {
+    return !readOnly_ && (IsModified || chosenFolder() != ParentFolderId);
+}
+
+bool TFIncidentDetails::FormClose() {
+    if (readOnly_)
+        return true;
+    const int folder = chosenFolder();
     if (folder != ParentFolderId) {
         IsModified = true;
         ParentFolderId = folder;
     }
     if (!IsModified)
         return true;
-    if (dmData->SecurityLevel == slGuest) {
-        TMessageBox::warning(this, MessagesManager->IncidentsDetails.GuestAccount);
-        return true;
-    }
     FConfirm->QuestionText = MessagesManager->IncidentsDetails.SaveChanges;
     FConfirm->exec();
     if (FConfirm->Answer == QLatin1String("Cancel"))
@@ -316,7 +362,11 @@ TIncidentRecord TFIncidentDetails::collectRecord() const {
     record.Id = IncidentId;
     record.ParentId = ParentFolderId;
     record.Description = g->editSubject->text();
-    record.Text = MemoTextToStored(g->Memo->toPlainText());
+    QString memo = g->Memo->toPlainText();
+    // The empty line the caret waited on under the stamp is no text of its own.
+    if (!stamp_.isEmpty() && memo.endsWith(stamp_ + QLatin1Char('\n')))
+        memo.chop(1);
+    record.Text = MemoTextToStored(memo);
     record.ProjectVersion = g->editVersion->text();
     record.FromUser = UserIdByName(dmData->UsersList, g->comboFrom->currentText());
     record.ToUser = UserIdByName(dmData->UsersList, g->comboTo->currentText());
@@ -386,4 +436,29 @@ void TFIncidentDetails::SendNotificationMail() {
 
 void OpenIncidentEditorWindow() {
     Workspace::AddChildWindow(new TFIncidentDetails);
+}
+
+bool CloseModifiedIncidentEditors() {
+    QMdiArea* area = Workspace::ChildArea;
+    if (!area)
+        return true;
+    for (QMdiSubWindow* frame : area->subWindowList()) {
+        const auto* editor = qobject_cast<TFIncidentDetails*>(frame->widget());
+        if (!editor || !editor->HasUnsavedChanges())
+            continue;
+        // The question is about the editor in front of the user, also when
+        // the program was minimised or in the tray.
+        QWidget* frameWindow = area->window();
+        if (frameWindow->isMinimized())
+            frameWindow->setWindowState(frameWindow->windowState() & ~Qt::WindowMinimized);
+        frameWindow->show();
+        frameWindow->raise();
+        frameWindow->activateWindow();
+        if (frame->isMinimized())
+            frame->showNormal();
+        area->setActiveSubWindow(frame);
+        if (!frame->close())
+            return false;
+    }
+    return true;
 }

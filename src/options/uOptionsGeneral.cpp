@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 namespace {
@@ -65,7 +66,12 @@ TGeneralPage::TGeneralPage(QWidget* parent) : QWidget(parent) {
 
     InterfaceGroupBox = named(new QGroupBox(this), "InterfaceGroupBox");
     checkTrayIcon = named(new QCheckBox(InterfaceGroupBox), "checkTrayIcon");
-    (new QVBoxLayout(InterfaceGroupBox))->addWidget(checkTrayIcon);
+    lbTrayUnavailable = named(new QLabel(InterfaceGroupBox), "lbTrayUnavailable");
+    lbTrayUnavailable->setWordWrap(true);
+    lbTrayUnavailable->hide();
+    auto* tray = new QVBoxLayout(InterfaceGroupBox);
+    tray->addWidget(checkTrayIcon);
+    tray->addWidget(lbTrayUnavailable);
 
     LanguagesGroupBox = named(new QGroupBox(this), "LanguagesGroupBox");
     lbSelectLanguages = named(new QLabel(LanguagesGroupBox), "lbSelectLanguages");
@@ -140,6 +146,20 @@ void TGeneralPage::LoadMessages() {
     lbMailServer->setText(texts.LabelEmailServer);
     InterfaceGroupBox->setTitle(texts.Interface);
     checkTrayIcon->setText(texts.LabelTrayIcon);
+    lbTrayUnavailable->setText(texts.TrayUnavailable);
+    UpdateTrayNote();
     LanguagesGroupBox->setTitle(texts.Languages);
     lbSelectLanguages->setText(texts.LabelLanguage);
+}
+
+void TGeneralPage::UpdateTrayNote() {
+    // The switch stays: it is stored, and other desktops have a tray.
+    const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+    lbTrayUnavailable->setVisible(!available);
+    checkTrayIcon->setAccessibleDescription(available ? QString() : lbTrayUnavailable->text());
+}
+
+void TGeneralPage::showEvent(QShowEvent* event) {
+    UpdateTrayNote(); // the desktop's panel may have come or gone meanwhile
+    QWidget::showEvent(event);
 }

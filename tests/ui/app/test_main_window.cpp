@@ -1,3 +1,4 @@
+#include "StoHtmlHelp.h"
 #include "uFbEnvironment.h"
 #include "uMain.h"
 #include "uMessagesManager.h"
@@ -6,6 +7,7 @@
 
 #include <QMdiArea>
 #include <QMenu>
+#include <QPointer>
 #include <QSettings>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -24,6 +26,10 @@ private slots:
     void optionsCommandByLevel();
     void trayStateAppliedAfterOptionsCancel();
     void trayOffFromTheTrayMenuKeepsTheWindowReachable();
+    void trayOptionWithoutNotificationAreaMinimisesNormally();
+    void closingEndsTheProgram_data();
+    void closingEndsTheProgram();
+    void helpClosedWhileInTheTrayKeepsTheProgramRunning();
     void closeStoresGeometry();
     void allIncidentsStatement();
     void savedQueriesDropDown();
@@ -33,6 +39,20 @@ private slots:
 
 private:
     QAction* action(const char* name) { return form_->findChild<QAction*>(name); }
+    // As on a desktop with a notification area (the offscreen platform has none).
+    void desktopWithTray() {
+        form_->commands.trayAvailable = [] { return true; };
+    }
+    // Runs the application's event loop until the program ends or, when it
+    // does not, for the given time; returns the loop's exit code, -1 when it
+    // did not end.
+    static int runProgram(int milliseconds) {
+        QTimer stillRunning;
+        stillRunning.setSingleShot(true);
+        QObject::connect(&stillRunning, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+        stillRunning.start(milliseconds);
+        return QCoreApplication::exec();
+    }
     TMessagesManager catalogue_;
     QTemporaryDir settingsDir_;
     std::unique_ptr<TdmData> data_;
@@ -89,6 +109,7 @@ void TestMainWindow::optionsCommandByLevel() {
 }
 
 void TestMainWindow::trayStateAppliedAfterOptionsCancel() {
+    desktopWithTray();
     form_->show();
     form_->FormActivate();
     QVERIFY(!form_->trayIcon()->isVisible());
@@ -97,13 +118,16 @@ void TestMainWindow::trayStateAppliedAfterOptionsCancel() {
     form_->ShowProgramOptions();
     QVERIFY(form_->trayIcon()->isVisible());
     QVERIFY(form_->minimizeToTray());
-    QVERIFY(form_->taskbarButtonHidden());
+    QVERIFY(!form_->taskbarButtonHidden()); // on screen
 
+    // Minimised, it leaves the taskbar for the tray until the icon calls it back.
     form_->showMinimized();
     QTRY_VERIFY(!form_->isVisible());
+    QVERIFY(form_->taskbarButtonHidden());
     form_->ShowApplicationFromTrayIcon();
     QTRY_VERIFY(form_->isVisible());
     QVERIFY(!form_->isMinimized());
+    QVERIFY(!form_->taskbarButtonHidden());
 
     form_->commands.showOptions = [this] { trayChecked_ = false; };
     form_->ShowProgramOptions();
@@ -112,6 +136,7 @@ void TestMainWindow::trayStateAppliedAfterOptionsCancel() {
 }
 
 void TestMainWindow::trayOffFromTheTrayMenuKeepsTheWindowReachable() {
+    desktopWithTray();
     trayChecked_ = true;
     form_->show();
     form_->FormActivate();
@@ -126,6 +151,74 @@ void TestMainWindow::trayOffFromTheTrayMenuKeepsTheWindowReachable() {
     form_->showNormal();
     QTest::qWait(20);
     QVERIFY(form_->isVisible()); // and no longer hidden when restored
+}
+
+void TestMainWindow::trayOptionWithoutNotificationAreaMinimisesNormally() {
+    QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable()); // offscreen, like a bare X server
+    trayChecked_ = true;
+    form_->show();
+    form_->FormActivate();
+    QVERIFY(!form_->trayIcon()->isVisible());
+    QVERIFY(!form_->minimizeToTray());
+    form_->commands.showOptions = [] {};
+    form_->ShowProgramOptions();
+    QVERIFY(!form_->trayIcon()->isVisible());
+
+    // Minimised, it stays on the taskbar: nothing could bring it back from a tray.
+    form_->showMinimized();
+    QTRY_VERIFY(form_->isMinimized());
+    QTest::qWait(50);
+    QVERIFY(form_->isVisible());
+    QVERIFY(!form_->taskbarButtonHidden());
+    form_->showNormal();
+    QTRY_VERIFY(!form_->isMinimized());
+    QVERIFY(form_->isVisible());
+}
+
+void TestMainWindow::closingEndsTheProgram_data() {
+    QTest::addColumn<bool>("inTray");
+    QTest::newRow("help window open, Exit command") << false;
+    QTest::newRow("help window open, hidden in the tray, the tray's Exit") << true;
+}
+
+void TestMainWindow::closingEndsTheProgram() {
+    QFETCH(bool, inTray);
+    TStoHtmlHelpViewer help;
+    form_->commands.helpContents = [&help] { help.ShowTableOfContents(); };
+    desktopWithTray();
+    trayChecked_ = inTray;
+    form_->show();
+    form_->FormActivate();
+    action("HelpShowDocumentation")->trigger();
+    const QPointer<QWidget> helpWindow = help.window();
+    QVERIFY(helpWindow && helpWindow->isVisible());
+    if (inTray) {
+        form_->showMinimized();
+        QTRY_VERIFY(!form_->isVisible());
+    }
+
+    QTimer::singleShot(0, form_.get(), [this, inTray] {
+        action(inTray ? "popupTrayExit" : "ProgramExitItem")->trigger();
+    });
+    QCOMPARE(runProgram(5000), 0);
+    QVERIFY(!form_->isVisible());
+    QVERIFY(helpWindow.isNull()); // closed with the program
+}
+
+void TestMainWindow::helpClosedWhileInTheTrayKeepsTheProgramRunning() {
+    TStoHtmlHelpViewer help;
+    QVERIFY(help.ShowTableOfContents());
+    desktopWithTray();
+    trayChecked_ = true;
+    form_->show();
+    form_->FormActivate();
+    form_->showMinimized();
+    QTRY_VERIFY(!form_->isVisible());
+
+    QTimer::singleShot(0, help.window(), [&help] { help.window()->close(); });
+    QCOMPARE(runProgram(300), -1);
+    QVERIFY(!help.window());
+    QVERIFY(form_->taskbarButtonHidden());
 }
 
 void TestMainWindow::closeStoresGeometry() {
@@ -158,13 +251,13 @@ void TestMainWindow::savedQueriesDropDown() {
     dmData->QueriesList = {{1, QStringLiteral("Open bugs"), QStringLiteral(" AND ID_STATUS = 1")},
                            {2, QStringLiteral("Mine"), QStringLiteral(" AND TO_USER = 4")}};
     form_->ReLoadQueries();
-    dmData->QueriesList.append(
-        {3, QStringLiteral("Just saved"), QStringLiteral(" OR ID_STATUS = 2")});
+    dmData->QueriesList.append({3, QStringLiteral("R&D"), QStringLiteral(" OR ID_STATUS = 2")});
     form_->ReLoadQueries(); // rebuilt at every drop-down: no duplicates, the new one last
+    // What the entries show: a name's "&" is no shortcut mark.
     QStringList names;
     for (QAction* a : popup->actions())
-        names << a->text();
-    QCOMPARE(names, (QStringList{"Open bugs", "Mine", "Just saved"}));
+        names << a->iconText();
+    QCOMPARE(names, (QStringList{"Open bugs", "Mine", "R&D"}));
 
     int opened = 0;
     dmData->OpenIncidentsList = [&opened] { ++opened; };
@@ -197,6 +290,7 @@ void TestMainWindow::bringToFrontRestoresMinimised_data() {
 
 void TestMainWindow::bringToFrontRestoresMinimised() {
     QFETCH(bool, tray);
+    desktopWithTray();
     trayChecked_ = tray;
     form_->show();
     form_->FormActivate();

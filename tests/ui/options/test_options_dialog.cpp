@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QSystemTrayIcon>
 #include <QTreeWidget>
 #include <QtTest>
 #include <memory>
@@ -64,6 +65,7 @@ private slots:
     void enterAnywhereRunsOk();
     void pagesForLevel_data();
     void pagesForLevel();
+    void trayNoteWithoutNotificationArea();
     void accountChecks_data();
     void accountChecks();
     void selectingAnotherRowHidesPanel();
@@ -426,6 +428,23 @@ void TestOptionsDialog::pagesForLevel() {
     dialog->TreeOptions->setCurrentItem(dialog->TreeOptions->topLevelItem(last));
     QCOMPARE(dialog->pageControl->currentIndex(), last);
     QCOMPARE(dialog->lbPanelCaption->text(), nodes.at(last));
+    dialog->reject();
+}
+
+void TestOptionsDialog::trayNoteWithoutNotificationArea() {
+    QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable()); // offscreen, like a bare X server
+    auto dialog = makeDialog();
+    dialog->SetPagesForLevel(slOperator);
+    dialog->open();
+    dialog->TreeOptions->setCurrentItem(dialog->TreeOptions->topLevelItem(1));
+    const TGeneralPage* general = dialog->tabSetariGenerale;
+    QVERIFY(general->isVisible());
+    QVERIFY(general->lbTrayUnavailable->isVisible());
+    QCOMPARE(general->lbTrayUnavailable->text(),
+             QString("This desktop has no notification area: the program minimizes to the "
+                     "taskbar."));
+    // The choice stays to be made: it is stored for desktops that have a tray.
+    QVERIFY(general->checkTrayIcon->isEnabled());
     dialog->reject();
 }
 

@@ -144,7 +144,7 @@ void TestCatalogue::sectionSizes_data() {
         {"IncidentsReports", 8},  {"Login", 17},
         {"SaveQuery", 10},        {"SavedQueries", 9},
         {"NewQuery", 26},         {"MainForm", 51},
-        {"Options", 60},          {"ExportData", 14},
+        {"Options", 61},          {"ExportData", 14},
     };
     int total = 0;
     int position = 0;
