@@ -1,6 +1,6 @@
 // The incident editor on a real embedded demo database, logged in as the
-// login would leave the data module, with the real confirmation and options
-// dialogs and a real SMTP receiver on the loopback.
+// login would leave the data module, with the real confirmation dialog and a
+// real SMTP receiver on the loopback.
 #include "uConfirm.h"
 #include "uDateTimeText.h"
 #include "uDbTestKit.h"
@@ -15,7 +15,6 @@
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
 #include "uNotificationMail.h"
-#include "uOptions.h"
 #include "uSettingsStore.h"
 #include "uTestSmtpServer.h"
 #include "uWorkspace.h"
@@ -141,13 +140,9 @@ void TestIncidentEditor::init() {
     dmData->LoadAllProjects(demoProject);
     QVERIFY(dmData->LoadLookupLists(false));
     dmData->UpdateQueriesList();
-    FOptions = new TFOptions;
-    FOptions->ActivateDefaults();
 }
 
 void TestIncidentEditor::cleanup() {
-    delete FOptions;
-    FOptions = nullptr;
     dmData->CloseConnection();
     delete dmData;
     dmData = nullptr;
@@ -393,15 +388,17 @@ void TestIncidentEditor::failedLoadOffersNoSave() {
 }
 
 void TestIncidentEditor::newIncidentTakesDefaults_data() {
-    QTest::addColumn<QList<int>>("stored"); // DefaultState, Priority, Severity, Category
-    QTest::addColumn<QString>("folder");    // empty: the project root
-    QTest::addColumn<QList<int>>("ids");    // expected status, priority, severity, category ids
+    // DefaultState, Priority, Severity, Category; empty: nothing stored.
+    QTest::addColumn<QList<int>>("stored");
+    QTest::addColumn<QString>("folder"); // empty: the project root
+    QTest::addColumn<QList<int>>("ids"); // expected status, priority, severity, category ids
     QTest::addColumn<QString>("path");
     QTest::newRow("stored positions, sub-folder")
         << QList<int>{2, 0, 1, 3} << "Reports" << QList<int>{3, 1, 2, 4}
         << "\\Demo\\Client\\Reports";
     QTest::newRow("no choice and out of range take the first entry, project root")
         << QList<int>{-1, 99, -1, 2} << "" << QList<int>{1, 1, 1, 3} << "\\Demo";
+    QTest::newRow("nothing stored") << QList<int>{} << "" << QList<int>{2, 4, 1, 1} << "\\Demo";
 }
 
 void TestIncidentEditor::newIncidentTakesDefaults() {
@@ -409,14 +406,14 @@ void TestIncidentEditor::newIncidentTakesDefaults() {
     QFETCH(QString, folder);
     QFETCH(QList<int>, ids);
     QFETCH(QString, path);
-    {
+    // No options dialog: the editor reads the stored defaults itself.
+    if (!stored.isEmpty()) {
         SettingsStore store(SettingsStore::OpenMode::Create);
         store.WriteInteger("DefaultState", stored.at(0));
         store.WriteInteger("DefaultPriority", stored.at(1));
         store.WriteInteger("DefaultSeverity", stored.at(2));
         store.WriteInteger("DefaultCategory", stored.at(3));
     }
-    FOptions->ActivateDefaults();
     const int folderId =
         folder.isEmpty() ? 0 : idOf("FOLDERS", "ID_FOLDER", QString("NAME = '%1'").arg(folder));
     const int before = value("SELECT COUNT(*) FROM INCIDENTS").toInt();
@@ -740,7 +737,6 @@ void TestIncidentEditor::trailingBlankLoginCreatesIncident() {
     login.findChild<QLineEdit*>("editRassword")->setText("vexil");
     login.OnOK();
     QCOMPARE(login.result(), int(QDialog::Accepted));
-    FOptions->ActivateDefaults();
     const int before = value("SELECT COUNT(*) FROM INCIDENTS").toInt();
 
     auto editor = open(-1);
