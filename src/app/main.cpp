@@ -19,6 +19,7 @@
 #include "uSingleInstance.h"
 #include "uSplash.h"
 #include "uTerminationSignal.h"
+#include "uWindowHooks.h"
 #include "uWorkspace.h"
 #include "udmData.h"
 
@@ -61,6 +62,7 @@ TFLogin::Hooks loginHooks() {
 }
 
 void wireWorkspace() {
+    WindowHooks.queriesChanged = [] { MainForm->ReLoadQueries(); };
     Workspace::ChildArea = MainForm->mdiArea();
     Workspace::OpenIncidentEditor = OpenIncidentEditorWindow;
     dmData->OpenIncidentsList = OpenIncidentsListWindow;

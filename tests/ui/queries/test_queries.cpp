@@ -5,6 +5,7 @@
 #include "uNewQuery.h"
 #include "uSaveQuery.h"
 #include "uSavedQueries.h"
+#include "uWindowHooks.h"
 #include "udmData.h"
 
 #include <QComboBox>
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -128,6 +128,7 @@ void TestQueries::init() {
 }
 
 void TestQueries::cleanup() {
+    WindowHooks = {};
     dmData = nullptr;
     data_.reset();
 }
@@ -618,13 +619,15 @@ void TestQueries::savedQueriesDelete() {
     QFETCH(int, selectedAfter);
     const bool deleted = answer == QLatin1String("Yes");
 
-    // The main window's drop-down, as it stands after it was last opened.
-    QWidget mainWindow;
-    auto* popup = new QMenu(&mainWindow);
-    popup->setObjectName("popupQueries");
-    for (const TQuerySQL& query : dmData->QueriesList)
-        popup->addAction(query.Name);
-    mainWindow.show();
+    // The main window's drop-down, rebuilt from the list each time it hears.
+    QStringList offered;
+    int changes = 0;
+    WindowHooks.queriesChanged = [&] {
+        ++changes;
+        offered.clear();
+        for (const TQuerySQL& query : std::as_const(dmData->QueriesList))
+            offered << query.Name;
+    };
 
     const int id = dmData->QueriesList.at(row).Id;
     const QString countSql = QString("SELECT COUNT(*) FROM QUERY WHERE ID_QUERY = %1").arg(id);
@@ -652,10 +655,9 @@ void TestQueries::savedQueriesDelete() {
     for (const TQuerySQL& query : std::as_const(dmData->QueriesList))
         kept << query.Name;
     QCOMPARE(kept, left);
-    QStringList offered;
-    for (const QAction* action : popup->actions())
-        offered << action->text();
-    QCOMPARE(offered, left);
+    QCOMPARE(changes, deleted ? 1 : 0);
+    if (deleted)
+        QCOMPARE(offered, left);
     if (selectedAfter < 0)
         QVERIFY(list->selectedItems().isEmpty());
     else
@@ -672,6 +674,8 @@ void TestQueries::savedQueriesDeleteFailureKeepsEntry() {
     list->setCurrentRow(0);
     dmData->CloseConnection(); // the database is gone
     answerConfirmLater("Yes");
+    int changes = 0;
+    WindowHooks.queriesChanged = [&changes] { ++changes; };
     dialog.findChild<QPushButton*>("butDelete")->click();
 
     const QList<TMessageBox::Shown> shown = TMessageBox::takeShown();
@@ -683,6 +687,7 @@ void TestQueries::savedQueriesDeleteFailureKeepsEntry() {
              qPrintable(shown.at(0).text));
     QCOMPARE(list->count(), 2);
     QCOMPARE(dmData->QueriesList.size(), 2);
+    QCOMPARE(changes, 0);
     QCOMPARE(countInSecondAttachment("SELECT COUNT(*) FROM QUERY"), 2);
 }
 
