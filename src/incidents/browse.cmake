@@ -13,4 +13,4 @@ add_library(quillory_browse STATIC
   ${CMAKE_CURRENT_LIST_DIR}/uBrowse.cpp ${CMAKE_CURRENT_LIST_DIR}/uBrowse.h)
 target_include_directories(quillory_browse PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(quillory_browse PUBLIC quillory_foldertree quillory_incidentformat
-  quillory_workspace quillory_shell quillory_appui)
+  quillory_workspace quillory_appui)

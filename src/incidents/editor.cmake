@@ -22,4 +22,4 @@ add_library(quillory_incidenteditor STATIC
 target_include_directories(quillory_incidenteditor PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(quillory_incidenteditor PUBLIC
   quillory_incidentrecord quillory_notificationmail quillory_foldertree quillory_workspace
-  quillory_optionslogic quillory_shell quillory_appui Qt6::Widgets)
+  quillory_optionslogic quillory_appui Qt6::Widgets)

@@ -10,4 +10,4 @@ add_library(quillory_queries STATIC
   ${CMAKE_CURRENT_LIST_DIR}/uNewQuery.cpp ${CMAKE_CURRENT_LIST_DIR}/uNewQuery.h
   ${CMAKE_CURRENT_LIST_DIR}/uSaveQuery.cpp ${CMAKE_CURRENT_LIST_DIR}/uSaveQuery.h
   ${CMAKE_CURRENT_LIST_DIR}/uSavedQueries.cpp ${CMAKE_CURRENT_LIST_DIR}/uSavedQueries.h)
-target_link_libraries(quillory_queries PUBLIC quillory_querycriteria quillory_appui quillory_shell)
+target_link_libraries(quillory_queries PUBLIC quillory_querycriteria quillory_appui)
