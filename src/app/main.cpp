@@ -20,11 +20,13 @@
 #include "uSplash.h"
 #include "uTerminationSignal.h"
 #include "uWindowHooks.h"
-#include "uWorkspace.h"
 #include "udmData.h"
 
+#include <QDesktopServices>
 #include <QEventLoop>
+#include <QSystemTrayIcon>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 constexpr int CopiesLimit = 5;
@@ -42,6 +44,31 @@ QString storedLanguage() {
                         QString::fromLatin1(SettingsDefaults::Language));
 }
 
+// Every window reaches the others through these (uWindowHooks.h), filled
+// here once the main window and the options dialog exist.
+void wireWindows() {
+    TWindowHooks& h = WindowHooks;
+    h.childArea = MainForm->mdiArea();
+    h.openIncidentEditor = OpenIncidentEditorWindow;
+    h.openIncidentsList = OpenIncidentsListWindow;
+    h.closeModifiedEditors = CloseModifiedIncidentEditors;
+    h.queriesChanged = [] { MainForm->ReLoadQueries(); };
+
+    h.trayIconChecked = [] { return FOptions->isTrayIconChecked(); };
+    h.activateOptions = [] { FOptions->ActivateDefaults(); };
+    h.showOptions = [] { FOptions->exec(); };
+
+    h.browseIncidents = [] { OpenBrowseWindow(); };
+    h.newQuery = [] { ShowNewQueryDialog(MainForm); };
+    h.savedQueries = [] { ShowSavedQueriesDialog(MainForm); };
+    h.showReport = [] { ShowIncidentsReport(MainForm); };
+    h.aboutBox = [] { ShowAboutBox(MainForm); };
+    h.helpContents = [] { StoHtmlHelpViewer->ShowTableOfContents(); };
+
+    h.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    h.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+}
+
 // The login reaches the options dialog and the main window through these.
 TFLogin::Hooks loginHooks() {
     TFLogin::Hooks hooks;
@@ -56,30 +83,9 @@ TFLogin::Hooks loginHooks() {
     };
     hooks.preparePagesForLevel = [](int level) { FOptions->SetPagesForLevel(level); };
     hooks.reloadAdminLists = [] { FOptions->ReloadAdminLists(); };
-    hooks.queriesChanged = [] { MainForm->ReLoadQueries(); };
+    hooks.queriesChanged = [] { runHook(WindowHooks.queriesChanged); };
     hooks.mainWindow = MainForm;
     return hooks;
-}
-
-void wireWorkspace() {
-    WindowHooks.queriesChanged = [] { MainForm->ReLoadQueries(); };
-    Workspace::ChildArea = MainForm->mdiArea();
-    Workspace::OpenIncidentEditor = OpenIncidentEditorWindow;
-    dmData->OpenIncidentsList = OpenIncidentsListWindow;
-}
-
-void wireMainWindowCommands() {
-    TMainForm::Commands& c = MainForm->commands;
-    c.trayIconChecked = [] { return FOptions->isTrayIconChecked(); };
-    c.activateOptions = [] { FOptions->ActivateDefaults(); };
-    c.showOptions = [] { FOptions->exec(); };
-    c.helpContents = [] { StoHtmlHelpViewer->ShowTableOfContents(); };
-    c.newQuery = [] { ShowNewQueryDialog(MainForm); };
-    c.browseIncidents = [] { OpenBrowseWindow(); };
-    c.showReport = [] { ShowIncidentsReport(MainForm); };
-    c.aboutBox = [] { ShowAboutBox(MainForm); };
-    c.savedQueries = [] { ShowSavedQueriesDialog(MainForm); };
-    c.closeModifiedEditors = [] { return CloseModifiedIncidentEditors(); };
 }
 
 // A termination signal ends the program the way its own commands do: the main
@@ -95,6 +101,7 @@ void endOnTerminationSignal() {
 }
 
 void destroyLongLivedObjects() {
+    WindowHooks = {};
     // Help windows close with the program.
     delete StoHtmlHelpViewer;
     StoHtmlHelpViewer = nullptr;
@@ -148,8 +155,7 @@ int main(int argc, char** argv) {
     QObject::connect(&guard, &TSingleInstanceGuard::activationRequested, MainForm,
                      &TMainForm::BringToFront);
     FOptions = new TFOptions(MainForm);
-    wireMainWindowCommands();
-    wireWorkspace();
+    wireWindows();
     FLogin = new TFLogin(loginHooks(), MainForm);
     FConfirm = new TFConfirm(MainForm);
 

@@ -2,17 +2,68 @@
 
 #include <functional>
 
+class QMdiArea;
+class QUrl;
+
 // How the program's windows reach each other without linking each other's
 // libraries: a window that needs another calls a hook here, and start-up
 // (main.cpp) fills every hook, in one place, once the windows exist. Each
 // hook says who provides it and who calls it. A caller skips an empty hook,
 // so a window shown on its own (as in tests) does nothing there. Tests fill
 // the hooks they need and reset the set between cases. UI thread only.
+//
+// The login is wired apart, through TFLogin::Hooks.
 struct TWindowHooks {
+    // The workspace: the main window's frame of child windows.
+
+    // Provided by the main window (its frame). Read by AddChildWindow, which
+    // shows windows as top-level ones while it is null, and by
+    // CloseModifiedIncidentEditors.
+    QMdiArea* childArea = nullptr;
+    // Creates and shows an incident editor for dmData->IncidentToOpen (-1: a
+    // new incident in dmData->NewIncidentFolder).
+    // Provided by the incident editor. Called by the tree browser and the
+    // incidents list.
+    std::function<void()> openIncidentEditor;
+    // Creates and shows an incidents list that runs dmData->IncidentsSQL.
+    // Provided by the incidents list. Called by the main window (all
+    // incidents, a saved query from its drop-down), the query builder and
+    // the saved-queries dialog.
+    std::function<void()> openIncidentsList;
+    // Asks about each incident editor's unsaved edits as closing it would;
+    // false when the user keeps one (Cancel, a failed save).
+    // Provided by the incident editor. Called by the main window before it
+    // closes.
+    std::function<bool()> closeModifiedEditors;
     // The saved-queries list (dmData->QueriesList) changed.
     // Provided by the main window: rebuilds its saved-queries drop-down.
-    // Called by the saved-queries dialog after a delete.
+    // Called by the login and by the saved-queries dialog after a delete.
     std::function<void()> queriesChanged;
+
+    // The options dialog. Provided by it; called by the main window.
+
+    // Whether its tray switch is on.
+    std::function<bool()> trayIconChecked;
+    // Its activation step: refills the default lists with the stored
+    // defaults. Called at each activation of the main window.
+    std::function<void()> activateOptions;
+    // Shows it modally (the Options command, the tray menu's Options).
+    std::function<void()> showOptions;
+
+    // The main window's commands that open other windows. Provided by each
+    // window's library; called by the main window's menus and toolbar.
+
+    std::function<void()> browseIncidents; // a new tree browser child window
+    std::function<void()> newQuery;        // the query builder, modal
+    std::function<void()> savedQueries;    // the saved-queries dialog, modal
+    std::function<void()> showReport;      // the report window for dmData->ReportKind
+    std::function<void()> aboutBox;        // the about box, modal
+    std::function<void()> helpContents;    // the help window's table of contents
+
+    // The desktop. Provided by start-up; called by the main window.
+
+    std::function<void(const QUrl&)> openUrl; // the desktop's browser
+    std::function<bool()> trayAvailable;      // the desktop has a notification area
 };
 
 // The one set of the running program.

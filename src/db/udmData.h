@@ -9,7 +9,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <optional>
 
 // An account of the current project (USERS row).
@@ -124,10 +123,6 @@ public:
     QString IncidentsSQL;
     QString ReportKind; // "status", "category", "priority" or "severity"
 
-    // Set by the user interface: creates and shows an incidents list window
-    // that runs IncidentsSQL. ExecuteQuery calls it when set.
-    std::function<void()> OpenIncidentsList;
-
     // Closes dbServer when connected, names the database server + ":" +
     // database (the path alone when server is empty: embedded engine), and
     // connects with user_name, password and lc_ctype=ISO8859_1. Throws
@@ -147,7 +142,7 @@ public:
     // empty when there is none.
     void UpdateQueriesList();
     // IncidentsSQL := the statement for saved query number index in the
-    // current project (IncidentsStatement), then OpenIncidentsList when set.
+    // current project (IncidentsStatement); the caller then opens the list.
     // Throws QuilloryError for an index outside QueriesList.
     void ExecuteQuery(int index);
 

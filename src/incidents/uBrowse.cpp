@@ -7,6 +7,7 @@
 #include "uFolderTree.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
+#include "uWindowHooks.h"
 #include "uWorkspace.h"
 #include "udmData.h"
 
@@ -333,15 +334,13 @@ void TFBrowseIncidents::SelectIncident() {
     if (row < 0)
         return;
     dmData->IncidentToOpen = listModel->IncidentId(row);
-    if (Workspace::OpenIncidentEditor)
-        Workspace::OpenIncidentEditor();
+    runHook(WindowHooks.openIncidentEditor);
 }
 
 void TFBrowseIncidents::AddNewIncident() {
     dmData->IncidentToOpen = -1;
     dmData->NewIncidentFolder = CurrentFolderId;
-    if (Workspace::OpenIncidentEditor)
-        Workspace::OpenIncidentEditor();
+    runHook(WindowHooks.openIncidentEditor);
 }
 
 bool TFBrowseIncidents::RunFolderDialog(const QString& name, int folderId, int parentId) {

@@ -12,6 +12,7 @@
 #include "uNotificationMail.h"
 #include "uOptionsLogic.h"
 #include "uSettingsStore.h"
+#include "uWindowHooks.h"
 #include "uWorkspace.h"
 #include "udmData.h"
 
@@ -410,7 +411,7 @@ void OpenIncidentEditorWindow() {
 }
 
 bool CloseModifiedIncidentEditors() {
-    QMdiArea* area = Workspace::ChildArea;
+    QMdiArea* area = WindowHooks.childArea;
     if (!area)
         return true;
     for (QMdiSubWindow* frame : area->subWindowList()) {

@@ -2,6 +2,7 @@
 
 #include "uExportSettings.h"
 #include "uMessagesManager.h"
+#include "uWindowHooks.h"
 #include "uWorkspace.h"
 #include "udmData.h"
 
@@ -102,8 +103,7 @@ void TFIncidentsList::ViewIncidentDetails() {
     if (selected.isEmpty())
         return;
     dmData->IncidentToOpen = Incidents->row(selected.first().row()).Id;
-    if (Workspace::OpenIncidentEditor)
-        Workspace::OpenIncidentEditor();
+    runHook(WindowHooks.openIncidentEditor);
 }
 
 void TFIncidentsList::DoExportData() {

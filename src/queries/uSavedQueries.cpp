@@ -76,8 +76,10 @@ int TFSavedQueries::selectedIndex() const {
 
 void TFSavedQueries::ExecuteQuery() {
     const int index = selectedIndex();
-    if (index >= 0)
-        dmData->ExecuteQuery(index);
+    if (index < 0)
+        return;
+    dmData->ExecuteQuery(index);
+    runHook(WindowHooks.openIncidentsList);
 }
 
 void TFSavedQueries::DeleteQuery() {

@@ -7,7 +7,7 @@
 #include "uFolderPathBox.h"
 #include "uFolderTestKit.h"
 #include "uFolderTree.h"
-#include "uWorkspace.h"
+#include "uWindowHooks.h"
 
 #include <QAction>
 #include <QLabel>
@@ -82,7 +82,7 @@ void TestBrowse::init() {
 
 void TestBrowse::cleanup() {
     browser_.reset();
-    Workspace::OpenIncidentEditor = nullptr;
+    WindowHooks = {};
     logout();
 }
 
@@ -227,7 +227,7 @@ void TestBrowse::guestRestrictions() {
 
 void TestBrowse::openingAndCreatingIncidents() {
     QList<QPair<int, int>> opened;
-    Workspace::OpenIncidentEditor = [&opened] {
+    WindowHooks.openIncidentEditor = [&opened] {
         opened << qMakePair(dmData->IncidentToOpen, dmData->NewIncidentFolder);
     };
     openBrowser();
@@ -502,9 +502,9 @@ void TestBrowse::activationInWorkspaceReloadsList() {
     area.show();
     area.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&area));
-    Workspace::ChildArea = &area;
+    WindowHooks.childArea = &area;
     OpenBrowseWindow();
-    Workspace::ChildArea = nullptr;
+    WindowHooks.childArea = nullptr;
     QCOMPARE(area.subWindowList().size(), 1);
     QMdiSubWindow* frame = area.subWindowList().first();
     auto* browser = qobject_cast<TFBrowseIncidents*>(frame->widget());

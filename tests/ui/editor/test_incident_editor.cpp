@@ -17,7 +17,7 @@
 #include "uNotificationMail.h"
 #include "uSettingsStore.h"
 #include "uTestSmtpServer.h"
-#include "uWorkspace.h"
+#include "uWindowHooks.h"
 #include "udmData.h"
 
 #include <QComboBox>
@@ -143,6 +143,7 @@ void TestIncidentEditor::init() {
 }
 
 void TestIncidentEditor::cleanup() {
+    WindowHooks = {};
     dmData->CloseConnection();
     delete dmData;
     dmData = nullptr;
@@ -578,10 +579,10 @@ void TestIncidentEditor::tabMovesOnAndTheCaretWaitsUnderTheStamp() {
     area.resize(900, 700);
     area.show();
     area.addSubWindow(new QWidget)->show();
-    Workspace::ChildArea = &area;
+    WindowHooks.childArea = &area;
     dmData->IncidentToOpen = id;
     OpenIncidentEditorWindow();
-    Workspace::ChildArea = nullptr;
+    WindowHooks.childArea = nullptr;
     QVERIFY(QTest::qWaitForWindowActive(&area));
     QMdiSubWindow* frame = area.activeSubWindow();
     auto* editor = qobject_cast<TFIncidentDetails*>(frame->widget());
@@ -650,14 +651,14 @@ void TestIncidentEditor::exitAsksForEachModifiedEditor() {
     const QStringList edited{firstSubject, "Saving crashes"};
 
     TMainForm form;
-    form.commands.closeModifiedEditors = CloseModifiedIncidentEditors;
-    form.commands.trayIconChecked = [route] { return route == "tray"; };
-    form.commands.trayAvailable = [] { return true; };
+    WindowHooks.closeModifiedEditors = CloseModifiedIncidentEditors;
+    WindowHooks.trayIconChecked = [route] { return route == "tray"; };
+    WindowHooks.trayAvailable = [] { return true; };
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    Workspace::ChildArea = form.mdiArea();
+    WindowHooks.childArea = form.mdiArea();
     const std::unique_ptr<TMainForm, void (*)(TMainForm*)> leaveWorkspace(
-        &form, [](TMainForm*) { Workspace::ChildArea = nullptr; });
+        &form, [](TMainForm*) { WindowHooks = {}; });
     QList<QPointer<TFIncidentDetails>> editors;
     QList<int> ids;
     for (const QString& subject : subjects) {
@@ -915,10 +916,10 @@ void TestIncidentEditor::childWindowAsksAndIsFreed() {
     const int id = idOf("INCIDENTS", "ID_INCIDENT", "DESCRIPTION = 'Wrong total in report #1'");
     QMdiArea area;
     area.show();
-    Workspace::ChildArea = &area;
+    WindowHooks.childArea = &area;
     dmData->IncidentToOpen = id;
     OpenIncidentEditorWindow();
-    Workspace::ChildArea = nullptr;
+    WindowHooks.childArea = nullptr;
     QCOMPARE(area.subWindowList().size(), 1);
     QMdiSubWindow* frame = area.subWindowList().first();
     QPointer<TFIncidentDetails> editor = qobject_cast<TFIncidentDetails*>(frame->widget());

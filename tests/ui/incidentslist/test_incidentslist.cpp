@@ -4,7 +4,7 @@
 #include "uIncidentsList.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
-#include "uWorkspace.h"
+#include "uWindowHooks.h"
 #include "udmData.h"
 
 #include <QAbstractItemModelTester>
@@ -88,12 +88,12 @@ void TestIncidentsList::init() {
     dmData->SecurityLevel = slAdministrator;
     dmData->UpdateQueriesList();
     editorsOpened_ = 0;
-    Workspace::OpenIncidentEditor = [this] { ++editorsOpened_; };
+    WindowHooks.openIncidentEditor = [this] { ++editorsOpened_; };
     TMessageBox::takeShown();
 }
 
 void TestIncidentsList::cleanup() {
-    Workspace::OpenIncidentEditor = nullptr;
+    WindowHooks = {};
     dmData = nullptr;
     data_.reset();
 }

@@ -69,7 +69,7 @@ private:
     std::unique_ptr<TFConfirm> confirm_;
     std::unique_ptr<TdmData> data_;
     QString path_;
-    QStringList opened_; // IncidentsSQL at each call of OpenIncidentsList
+    QStringList opened_; // IncidentsSQL at each call of openIncidentsList
     int elsewhere_ = 0;  // an incident of the second project
 };
 
@@ -123,7 +123,7 @@ void TestQueries::init() {
     dmData->CommitIfActive(dmData->transDefault);
 
     opened_.clear();
-    dmData->OpenIncidentsList = [this] { opened_.append(dmData->IncidentsSQL); };
+    WindowHooks.openIncidentsList = [this] { opened_.append(dmData->IncidentsSQL); };
     TMessageBox::takeShown();
 }
 
@@ -391,7 +391,7 @@ void TestQueries::closingClearsCriteria() {
 // connection's character set cannot carry): the error reaches the general
 // handler, and the builder stays open with every criterion, to be mended.
 void TestQueries::failedListKeepsCriteria() {
-    dmData->OpenIncidentsList = [this] {
+    WindowHooks.openIncidentsList = [this] {
         opened_.append(dmData->IncidentsSQL);
         TFbQuery query(&dmData->dbServer, &dmData->transDefault);
         query.setSQL(dmData->IncidentsSQL);
@@ -557,8 +557,9 @@ void TestQueries::saveFromBuilderKeepsCriteria() {
 
     // Run again from the saved queries: the same statement as the builder's.
     dmData->ExecuteQuery(int(dmData->QueriesList.size()) - 1);
-    QCOMPARE(opened_.last(), QStringLiteral("SELECT * FROM INCIDENTS WHERE ID_PROJECT = 1 AND (1 = "
-                                            "1 AND ID_STATUS = 2 OR ID_PRIORITY = 1)"));
+    QCOMPARE(dmData->IncidentsSQL,
+             QStringLiteral("SELECT * FROM INCIDENTS WHERE ID_PROJECT = 1 AND (1 = "
+                            "1 AND ID_STATUS = 2 OR ID_PRIORITY = 1)"));
 }
 
 void TestQueries::savedQueriesExecute() {
