@@ -1,6 +1,7 @@
 #include "uLogin.h"
 
 #include "uErrors.h"
+#include "uLoginSession.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
 #include "uResources.h"
@@ -264,7 +265,8 @@ void TFLogin::OnOK() {
         return;
     }
     const TProject project = boxProjects_[index];
-    const auto account = dmData->VerifyUser(project.Id, editName->text(), editRassword->text());
+    const auto account =
+        LoginSession::Open(*dmData, project.Id, editName->text(), editRassword->text());
     if (!account) {
         markFailedAttempt();
         return;
@@ -272,31 +274,15 @@ void TFLogin::OnOK() {
 
     if (hooks_.mainWindow)
         hooks_.mainWindow->setWindowTitle(QStringLiteral("Varnetic Quillory - ") + project.Name);
-    // The account's own spelling: the database let "admin " in as "admin",
-    // and every later look-up of the user compares names exactly.
-    dmData->UserName = account->Name;
-    dmData->SecurityLevel = account->SecurityLevel;
     if (hooks_.preparePagesForLevel)
         hooks_.preparePagesForLevel(account->SecurityLevel);
     SettingsStore(SettingsStore::OpenMode::Create)
         .WriteInteger(QStringLiteral("Project"), project.Id);
-
-    dmData->LoadUsers(project.Id);
-    dmData->LoadAllProjects(SelectedProjectId);
     if (hooks_.reloadAdminLists)
         hooks_.reloadAdminLists();
-    dmData->UpdateQueriesList();
     if (hooks_.queriesChanged)
         hooks_.queriesChanged();
-    loadLookupLists();
     accept();
-}
-
-void TFLogin::loadLookupLists() {
-    const QString language = readStringOr(SettingsStore(), QStringLiteral("Language"),
-                                          QString::fromLatin1(SettingsDefaults::Language));
-    // Errors are swallowed inside: the login succeeds with what was loaded.
-    dmData->LoadLookupLists(language == QLatin1String("Romana"));
 }
 
 void TFLogin::ChangeDataBase() {

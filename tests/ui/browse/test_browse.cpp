@@ -5,8 +5,8 @@
 #include "uBrowseList.h"
 #include "uFolder.h"
 #include "uFolderPathBox.h"
-#include "uFolderTestKit.h"
 #include "uFolderTree.h"
+#include "uUiTestKit.h"
 #include "uWorkspace.h"
 
 #include <QAction>
@@ -15,13 +15,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <memory>
 
-using namespace foldertest;
+using namespace uitestkit;
 
 namespace {
 QStringList childTexts(const QTreeWidgetItem* node) {
@@ -40,8 +41,6 @@ QTreeWidgetItem* nodeNamed(QTreeWidget* tree, const QString& name) {
 class TestBrowse : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { startSuite(); }
-    void cleanupTestCase() { endSuite(); }
     void init();
     void cleanup();
 
@@ -72,18 +71,20 @@ private:
     void openBrowser();
     void select(const QString& name);
     QList<int> listedIds();
+    Fixture kit_;
     QString path_;
     std::unique_ptr<TFBrowseIncidents> browser_;
 };
 
 void TestBrowse::init() {
-    path_ = login();
+    kit_.startTest();
+    path_ = kit_.logInToNewDemo();
 }
 
 void TestBrowse::cleanup() {
     browser_.reset();
     Workspace::OpenIncidentEditor = nullptr;
-    logout();
+    kit_.endTest();
 }
 
 void TestBrowse::openBrowser() {
