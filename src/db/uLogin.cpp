@@ -6,6 +6,7 @@
 #include "uMessagesManager.h"
 #include "uResources.h"
 #include "uSettingsStore.h"
+#include "uSlotGuard.h"
 #include "udmData.h"
 
 #include <QComboBox>
@@ -86,7 +87,8 @@ TFLogin::TFLogin(Hooks hooks, QWidget* parent) : QDialog(parent), hooks_(std::mo
     layout->addLayout(buttons);
 
     connect(comboProjects, &QComboBox::currentIndexChanged, this, [this] { ChangeProject(); });
-    connect(BtnOK, &QPushButton::clicked, this, [this] { OnOK(); });
+    // OK reads the account and the login state.
+    connect(BtnOK, &QPushButton::clicked, this, guardedSlot(this, &TFLogin::OnOK));
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     FormCreate();
@@ -317,7 +319,7 @@ void TFLogin::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        OnOK();
+        runGuarded([this] { OnOK(); });
         return;
     }
     QDialog::keyPressEvent(event);

@@ -66,6 +66,8 @@ private slots:
     void refreshReturnsToProjectNode();
     void projectNodeHasNoFolderCommands();
     void activationInWorkspaceReloadsList();
+    void readErrorInASlotIsShown_data();
+    void readErrorInASlotIsShown();
 
 private:
     void openBrowser();
@@ -532,6 +534,29 @@ void TestBrowse::activationInWorkspaceReloadsList() {
     QPointer<TFBrowseIncidents> closed(browser);
     frame->close();
     QTRY_VERIFY(closed.isNull());
+}
+
+void TestBrowse::readErrorInASlotIsShown_data() {
+    QTest::addColumn<bool>("timer"); // the delayed selection, or the refresh button
+    QTest::newRow("selection delay") << true;
+    QTest::newRow("refresh button") << false;
+}
+
+void TestBrowse::readErrorInASlotIsShown() {
+    QFETCH(bool, timer);
+    openBrowser();
+    dmData->CloseConnection(); // the database is gone
+    if (timer)
+        browser_->treeList->setCurrentItem(nodeNamed(browser_->treeList, "Reports"));
+    else
+        browser_->butRefresh->click();
+    QTRY_VERIFY(!browser_->SelectionPending());
+    // The error's own text, as for any read that fails; the window stays.
+    const auto shown = TMessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().kind, TMessageBox::Kind::Error);
+    QCOMPARE(shown.first().text, QString("The database is not connected."));
+    QVERIFY(browser_->isVisible());
 }
 
 QTEST_MAIN(TestBrowse)
