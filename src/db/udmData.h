@@ -177,7 +177,7 @@ public:
     // database refuses a read (an account without read rights on a table).
     TDatabaseCheck CheckDatabase();
 
-    // The login's steps, for TFLogin.
+    // The login's steps, for the login session (uLoginSession.h).
     // Empties ProjectsList and fills it with the active projects (qrProjects,
     // Active left 1). Returns their count.
     int LoadActiveProjects();

@@ -7,6 +7,7 @@
 #include "uFolderTree.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
+#include "uSlotGuard.h"
 #include "uWorkspace.h"
 #include "udmData.h"
 
@@ -165,13 +166,19 @@ TFBrowseIncidents::TFBrowseIncidents(QWidget* parent) : QWidget(parent) {
     popupMenu->addSeparator();
     popupMenu->addAction(MenuProperties);
 
-    connect(MenuAddIncident, &QAction::triggered, this, &TFBrowseIncidents::AddNewIncident);
-    connect(MenuAddFolder, &QAction::triggered, this, &TFBrowseIncidents::AddNewFolder);
+    // Opening an editor or the folder dialog and refreshing read the database.
+    connect(MenuAddIncident, &QAction::triggered, this,
+            guardedSlot(this, &TFBrowseIncidents::AddNewIncident));
+    connect(MenuAddFolder, &QAction::triggered, this,
+            guardedSlot(this, &TFBrowseIncidents::AddNewFolder));
     connect(MenuDeleteIncident, &QAction::triggered, this, &TFBrowseIncidents::DeleteIncident);
     connect(MenuDeleteFolder, &QAction::triggered, this, &TFBrowseIncidents::DeleteFolder);
-    connect(MenuRefresh, &QAction::triggered, this, &TFBrowseIncidents::RefreshAllFromDatabase);
-    connect(MenuProperties, &QAction::triggered, this, &TFBrowseIncidents::EditFolder);
-    connect(butRefresh, &QToolButton::clicked, this, &TFBrowseIncidents::RefreshAllFromDatabase);
+    connect(MenuRefresh, &QAction::triggered, this,
+            guardedSlot(this, &TFBrowseIncidents::RefreshAllFromDatabase));
+    connect(MenuProperties, &QAction::triggered, this,
+            guardedSlot(this, &TFBrowseIncidents::EditFolder));
+    connect(butRefresh, &QToolButton::clicked, this,
+            guardedSlot(this, &TFBrowseIncidents::RefreshAllFromDatabase));
     connect(butContentMenu, &QToolButton::clicked, this, &TFBrowseIncidents::ShowMenu);
     for (QAbstractItemView* view :
          {static_cast<QAbstractItemView*>(treeList), static_cast<QAbstractItemView*>(ViewList)}) {
@@ -180,11 +187,13 @@ TFBrowseIncidents::TFBrowseIncidents(QWidget* parent) : QWidget(parent) {
             popupMenu->popup(view->viewport()->mapToGlobal(at));
         });
     }
-    connect(ViewList, &QAbstractItemView::doubleClicked, this, &TFBrowseIncidents::SelectIncident);
+    connect(ViewList, &QAbstractItemView::doubleClicked, this,
+            guardedSlot(this, &TFBrowseIncidents::SelectIncident));
 
     selectionDelay_.setSingleShot(true);
     selectionDelay_.setInterval(SelectionDelayMs);
-    connect(&selectionDelay_, &QTimer::timeout, this, &TFBrowseIncidents::ReportSelection);
+    connect(&selectionDelay_, &QTimer::timeout, this,
+            guardedSlot(this, &TFBrowseIncidents::ReportSelection));
     connect(treeList, &QTreeWidget::currentItemChanged, this,
             &TFBrowseIncidents::TreeSelectionChanged);
 
@@ -243,7 +252,7 @@ bool TFBrowseIncidents::event(QEvent* event) {
 
 void TFBrowseIncidents::FrameStateChanged(Qt::WindowStates before, Qt::WindowStates now) {
     if (now.testFlag(Qt::WindowActive) && !before.testFlag(Qt::WindowActive))
-        FormActivate();
+        runGuarded([this] { FormActivate(); });
 }
 
 void TFBrowseIncidents::FormShow() {

@@ -2,6 +2,7 @@
 
 #include "uExportSettings.h"
 #include "uMessagesManager.h"
+#include "uSlotGuard.h"
 #include "uWorkspace.h"
 #include "udmData.h"
 
@@ -61,7 +62,9 @@ TFIncidentsList::TFIncidentsList(QWidget* parent) : QWidget(parent) {
     qeListViewExport->setListView(Incidents);
     qeListViewExport->setSelectionModel(ViewList->selectionModel());
 
-    connect(ViewList, &QTreeView::doubleClicked, this, [this] { ViewIncidentDetails(); });
+    // The editor reads its incident as it opens.
+    connect(ViewList, &QTreeView::doubleClicked, this,
+            guardedSlot([this] { ViewIncidentDetails(); }));
     connect(butExport, &QPushButton::clicked, this, [this] { DoExportData(); });
 }
 

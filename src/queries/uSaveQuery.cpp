@@ -3,6 +3,7 @@
 #include "uErrors.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
+#include "uSlotGuard.h"
 #include "udmData.h"
 
 #include <QHBoxLayout>
@@ -43,7 +44,8 @@ TFSaveQuery::TFSaveQuery(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
     resize(320, 110);
 
-    connect(butOk, &QPushButton::clicked, this, &TFSaveQuery::OnOK);
+    // A save is followed by a read of the saved queries.
+    connect(butOk, &QPushButton::clicked, this, guardedSlot(this, &TFSaveQuery::OnOK));
     connect(butCancel, &QPushButton::clicked, this, &QDialog::reject);
     LoadMessages();
 }

@@ -4,6 +4,7 @@
 #include "uErrors.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
+#include "uSlotGuard.h"
 #include "udmData.h"
 
 #include <QAction>
@@ -55,8 +56,11 @@ TFSavedQueries::TFSavedQueries(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
     resize(380, 260);
 
-    connect(butExecute, &QPushButton::clicked, this, &TFSavedQueries::ExecuteQuery);
-    connect(listQuery, &QListWidget::itemDoubleClicked, this, &TFSavedQueries::ExecuteQuery);
+    // The incidents list runs the query as it opens.
+    connect(butExecute, &QPushButton::clicked, this,
+            guardedSlot(this, &TFSavedQueries::ExecuteQuery));
+    connect(listQuery, &QListWidget::itemDoubleClicked, this,
+            guardedSlot(this, &TFSavedQueries::ExecuteQuery));
     connect(butDelete, &QPushButton::clicked, this, &TFSavedQueries::DeleteQuery);
     connect(butCancel, &QPushButton::clicked, this, &QDialog::reject);
     LoadMessages();

@@ -5,8 +5,8 @@
 #include "uBrowseList.h"
 #include "uFolder.h"
 #include "uFolderPathBox.h"
-#include "uFolderTestKit.h"
 #include "uFolderTree.h"
+#include "uUiTestKit.h"
 #include "uWorkspace.h"
 
 #include <QAction>
@@ -15,13 +15,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <memory>
 
-using namespace foldertest;
+using namespace uitestkit;
 
 namespace {
 QStringList childTexts(const QTreeWidgetItem* node) {
@@ -40,8 +41,6 @@ QTreeWidgetItem* nodeNamed(QTreeWidget* tree, const QString& name) {
 class TestBrowse : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { startSuite(); }
-    void cleanupTestCase() { endSuite(); }
     void init();
     void cleanup();
 
@@ -67,23 +66,27 @@ private slots:
     void refreshReturnsToProjectNode();
     void projectNodeHasNoFolderCommands();
     void activationInWorkspaceReloadsList();
+    void readErrorInASlotIsShown_data();
+    void readErrorInASlotIsShown();
 
 private:
     void openBrowser();
     void select(const QString& name);
     QList<int> listedIds();
+    Fixture kit_;
     QString path_;
     std::unique_ptr<TFBrowseIncidents> browser_;
 };
 
 void TestBrowse::init() {
-    path_ = login();
+    kit_.startTest();
+    path_ = kit_.logInToNewDemo();
 }
 
 void TestBrowse::cleanup() {
     browser_.reset();
     Workspace::OpenIncidentEditor = nullptr;
-    logout();
+    kit_.endTest();
 }
 
 void TestBrowse::openBrowser() {
@@ -531,6 +534,29 @@ void TestBrowse::activationInWorkspaceReloadsList() {
     QPointer<TFBrowseIncidents> closed(browser);
     frame->close();
     QTRY_VERIFY(closed.isNull());
+}
+
+void TestBrowse::readErrorInASlotIsShown_data() {
+    QTest::addColumn<bool>("timer"); // the delayed selection, or the refresh button
+    QTest::newRow("selection delay") << true;
+    QTest::newRow("refresh button") << false;
+}
+
+void TestBrowse::readErrorInASlotIsShown() {
+    QFETCH(bool, timer);
+    openBrowser();
+    dmData->CloseConnection(); // the database is gone
+    if (timer)
+        browser_->treeList->setCurrentItem(nodeNamed(browser_->treeList, "Reports"));
+    else
+        browser_->butRefresh->click();
+    QTRY_VERIFY(!browser_->SelectionPending());
+    // The error's own text, as for any read that fails; the window stays.
+    const auto shown = TMessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().kind, TMessageBox::Kind::Error);
+    QCOMPARE(shown.first().text, QString("The database is not connected."));
+    QVERIFY(browser_->isVisible());
 }
 
 QTEST_MAIN(TestBrowse)

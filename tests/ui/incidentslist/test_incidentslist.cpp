@@ -4,6 +4,7 @@
 #include "uIncidentsList.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
+#include "uUiTestKit.h"
 #include "uWorkspace.h"
 #include "udmData.h"
 
@@ -45,23 +46,15 @@ private:
     std::unique_ptr<TFIncidentsList> openList(const QString& sql);
     int rowOfIncident(const TIncidentsModel& model, int number);
 
-    TMessagesManager catalogue_;
-    std::unique_ptr<TdmData> data_;
+    uitestkit::Fixture kit_;
     QString path_;
     int editorsOpened_ = 0;
 };
 
 void TestIncidentsList::initTestCase() {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    dbtestkit::prepare();
-    MessagesManager = &catalogue_;
-    catalogue_.LoadLanguage(QString());
-    TMessageBox::setRecording(true);
     path_ = dbtestkit::newDatabase(true);
-
-    data_ = std::make_unique<TdmData>();
-    dmData = data_.get();
-    dmData->OpenConnection(QString(), path_, QStringLiteral("SYSDBA"), QString());
+    kit_.logIn(path_);
     run("UPDATE INCIDENTS SET DATE_START = '2024-03-05 00:00:00', DATE_LAST_MODIFIED = NULL "
         "WHERE DESCRIPTION = 'Wrong total in report #1'");
     run("UPDATE INCIDENTS SET DATE_START = '2024-12-31 14:07:09', "
@@ -72,30 +65,19 @@ void TestIncidentsList::initTestCase() {
         "(SELECT ID_USER FROM USERS WHERE NAME = 'editor'), "
         "(SELECT ID_USER FROM USERS WHERE NAME = 'editor'), "
         "(SELECT ID_USER FROM USERS WHERE NAME = 'editor'), 2, 1, 1, 1, 1)");
-    dmData->CloseConnection();
-    data_.reset();
+    kit_.logOut();
 }
 
 void TestIncidentsList::init() {
-    data_ = std::make_unique<TdmData>();
-    dmData = data_.get();
-    dmData->OpenConnection(QString(), path_, QStringLiteral("SYSDBA"), QString());
-    QVERIFY(dmData->LoadActiveProjects() > 0);
-    dmData->LoadUsers(1);
-    dmData->LoadAllProjects(1);
-    QVERIFY(dmData->LoadLookupLists(false));
-    dmData->UserName = QStringLiteral("admin");
-    dmData->SecurityLevel = slAdministrator;
-    dmData->UpdateQueriesList();
+    kit_.startTest();
+    kit_.logIn(path_);
     editorsOpened_ = 0;
     Workspace::OpenIncidentEditor = [this] { ++editorsOpened_; };
-    TMessageBox::takeShown();
 }
 
 void TestIncidentsList::cleanup() {
     Workspace::OpenIncidentEditor = nullptr;
-    dmData = nullptr;
-    data_.reset();
+    kit_.endTest();
 }
 
 void TestIncidentsList::run(const QString& sql) {
@@ -360,13 +342,12 @@ void TestIncidentsList::exportIsConfirmedInTheStatusBar() {
     QTemporaryDir dir;
     // Types the name into the export dialog once it is shown, and confirms.
     auto exportTo = [&list](const QString& name) {
-        QTimer::singleShot(0, [name] {
-            auto* dialog = qobject_cast<TFExportData*>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
+        const auto answer = uitestkit::answerModal<TFExportData>([name](TFExportData* dialog) {
             QTest::keyClicks(dialog->editDestinationFile, name);
             QTest::mouseClick(dialog->butOK, Qt::LeftButton);
         });
         QTest::mouseClick(list->butExport, Qt::LeftButton);
+        QVERIFY(answer->seen);
     };
 
     exportTo(dir.filePath(QStringLiteral("incidents.csv")));
