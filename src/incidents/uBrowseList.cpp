@@ -105,14 +105,9 @@ QVariant TBrowseIncidentsModel::headerData(int section, Qt::Orientation orientat
 void LoadIncidentRows(TdmData& data, int projectId, int folderId, TBrowseIncidentsModel& model) {
     model.Clear();
     TFbQuery& query = folderId != 0 ? data.qrGetIncidents : data.qrGetRootIncidents;
-    query.close();
     if (folderId != 0)
         query.setInteger("ID_PARENT", folderId);
     query.setInteger("ID_PROJECT", projectId);
-    struct Closer {
-        TFbQuery& query;
-        ~Closer() { query.close(); }
-    } closer{query};
-    query.open();
+    TFbCursor cursor(query);
     model.AppendRows(query);
 }

@@ -8,15 +8,9 @@ TIncidentRecord LoadIncident(TdmData& data, int incidentId) {
     TIncidentRecord record;
     record.Id = incidentId;
     TFbQuery& query = data.qrGetIncident;
-    query.close();
     query.setInteger(QStringLiteral("ID_INCIDENT"), incidentId);
-    query.open();
-    // A failed fetch must not leave the shared query open for its next user.
-    struct Closer {
-        TFbQuery& query;
-        ~Closer() { query.close(); }
-    } closer{query};
-    if (query.next()) {
+    TFbCursor cursor(query);
+    if (cursor.next()) {
         record.ParentId = query.asInteger(QStringLiteral("ID_PARENT")); // NULL reads as 0
         record.Description = query.asString(QStringLiteral("DESCRIPTION"));
         record.Text = query.asString(QStringLiteral("TEXT"));
@@ -36,30 +30,25 @@ TIncidentRecord LoadIncident(TdmData& data, int incidentId) {
 
 int SaveIncident(TdmData& data, const TIncidentRecord& record, int projectId) {
     TFbStoredProc& proc = data.procAddEditIncident;
-    try {
-        data.RestartTransaction(data.transDefault);
-        proc.clearParameters();
-        proc.setInteger(QStringLiteral("ID_INCIDENT"), record.Id);
-        proc.setInteger(QStringLiteral("ID_PARENT"), record.ParentId);
-        proc.setString(QStringLiteral("DESCRIPTION"), record.Description);
-        proc.setString(QStringLiteral("TEXT"), record.Text);
-        proc.setString(QStringLiteral("PROJECT_VERSION"), record.ProjectVersion);
-        proc.setInteger(QStringLiteral("FROM_USER"), record.FromUser);
-        proc.setInteger(QStringLiteral("TO_USER"), record.ToUser);
-        proc.setInteger(QStringLiteral("LAST_MODIFIED_BY"), record.LastModifiedBy);
-        proc.setInteger(QStringLiteral("ID_PROJECT"), projectId);
-        proc.setInteger(QStringLiteral("ID_PRIORITY"), record.IdPriority);
-        proc.setInteger(QStringLiteral("ID_SEVERITY"), record.IdSeverity);
-        proc.setInteger(QStringLiteral("ID_CATEGORY"), record.IdCategory);
-        proc.setInteger(QStringLiteral("ID_STATUS"), record.IdStatus);
-        proc.execute();
-        const int id = proc.asInteger(QStringLiteral("RESULT_ID"));
-        data.CommitIfActive(data.transDefault);
-        return id;
-    } catch (const std::exception&) {
-        data.RollbackIfActive(data.transDefault);
-        throw;
-    }
+    TWriteUnit unit(data);
+    proc.clearParameters();
+    proc.setInteger(QStringLiteral("ID_INCIDENT"), record.Id);
+    proc.setInteger(QStringLiteral("ID_PARENT"), record.ParentId);
+    proc.setString(QStringLiteral("DESCRIPTION"), record.Description);
+    proc.setString(QStringLiteral("TEXT"), record.Text);
+    proc.setString(QStringLiteral("PROJECT_VERSION"), record.ProjectVersion);
+    proc.setInteger(QStringLiteral("FROM_USER"), record.FromUser);
+    proc.setInteger(QStringLiteral("TO_USER"), record.ToUser);
+    proc.setInteger(QStringLiteral("LAST_MODIFIED_BY"), record.LastModifiedBy);
+    proc.setInteger(QStringLiteral("ID_PROJECT"), projectId);
+    proc.setInteger(QStringLiteral("ID_PRIORITY"), record.IdPriority);
+    proc.setInteger(QStringLiteral("ID_SEVERITY"), record.IdSeverity);
+    proc.setInteger(QStringLiteral("ID_CATEGORY"), record.IdCategory);
+    proc.setInteger(QStringLiteral("ID_STATUS"), record.IdStatus);
+    proc.execute();
+    const int id = proc.asInteger(QStringLiteral("RESULT_ID"));
+    unit.commit();
+    return id;
 }
 
 int UserIdByName(const QList<TUser>& users, const QString& name) {

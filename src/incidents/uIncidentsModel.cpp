@@ -9,13 +9,6 @@
 
 namespace {
 
-// Closes a shared query however its reading ends, so the next window that
-// uses the same query object finds it closed.
-struct QueryCloser {
-    TFbQuery& query;
-    ~QueryCloser() { query.close(); }
-};
-
 int requiredColumn(TFbQuery& query, const char* name) {
     const int index = query.fieldIndex(QString::fromLatin1(name));
     if (index < 0)
@@ -29,8 +22,7 @@ int requiredColumn(TFbQuery& query, const char* name) {
 TIncidentsModel::TIncidentsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void TIncidentsModel::LoadFromQuery(TFbQuery& query) {
-    query.open();
-    QueryCloser closer{query};
+    TFbCursor cursor(query);
     const int id = requiredColumn(query, "ID_INCIDENT");
     const int subject = requiredColumn(query, "DESCRIPTION");
     const int status = requiredColumn(query, "ID_STATUS");
@@ -45,7 +37,7 @@ void TIncidentsModel::LoadFromQuery(TFbQuery& query) {
     const int version = requiredColumn(query, "PROJECT_VERSION");
 
     std::vector<TIncidentRow> rows;
-    while (query.next()) {
+    while (cursor.next()) {
         TIncidentRow row;
         row.Id = query.asInteger(id);
         row.Subject = query.asString(subject);
