@@ -24,6 +24,15 @@ void AddSubFolders(TdmData& data, int projectId, TFolderNode& node) {
         AddSubFolders(data, projectId, child);
 }
 
+// A write of its own: a procedure whose one input is an id.
+void callWithId(TdmData& data, TFbStoredProc& proc, const char* parameter, int id) {
+    TWriteUnit unit(data);
+    proc.clearParameters();
+    proc.setInteger(QLatin1String(parameter), id);
+    proc.execute();
+    unit.commit();
+}
+
 } // namespace
 
 void LoadFolderTree(TdmData& data, int projectId, std::vector<TFolderNode>& roots) {
@@ -48,19 +57,9 @@ void SaveFolder(TdmData& data, int folderId, int parentId, int projectId, const 
 }
 
 void DeleteFolderRecord(TdmData& data, int folderId) {
-    TFbStoredProc& proc = data.procDelFolder;
-    TWriteUnit unit(data);
-    proc.clearParameters();
-    proc.setInteger("ID_FOLDER", folderId);
-    proc.execute();
-    unit.commit();
+    callWithId(data, data.procDelFolder, "ID_FOLDER", folderId);
 }
 
 void DeleteIncidentRecord(TdmData& data, int incidentId) {
-    TFbStoredProc& proc = data.procDelIncident;
-    TWriteUnit unit(data);
-    proc.clearParameters();
-    proc.setInteger("ID_INCIDENT", incidentId);
-    proc.execute();
-    unit.commit();
+    callWithId(data, data.procDelIncident, "ID_INCIDENT", incidentId);
 }
