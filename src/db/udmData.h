@@ -199,5 +199,24 @@ public:
     bool LoadLookupLists(bool romanian);
 };
 
+// One write in the data module's write pattern: the default transaction is
+// restarted (what it held is committed, and the write's reads see what others
+// committed meanwhile); the caller runs its statements and procedures and
+// calls commit(). Leaving the scope without commit() (an error, a refused
+// write, an early return) rolls the write back, so that nothing of it stays
+// for some later commit to make durable. Errors of the restart and the commit
+// propagate (EFbError); a failed commit has already rolled back.
+class TWriteUnit {
+public:
+    explicit TWriteUnit(TdmData& data);
+    TWriteUnit(const TWriteUnit&) = delete;
+    TWriteUnit& operator=(const TWriteUnit&) = delete;
+
+    void commit() { guard_.commit(); }
+
+private:
+    TFbTransactionGuard guard_;
+};
+
 // The one data module of the running program (set by whoever creates it).
 extern TdmData* dmData;

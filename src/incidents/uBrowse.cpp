@@ -1,10 +1,11 @@
 #include "uBrowse.h"
 
-#include "uBrowseList.h"
 #include "uConfirm.h"
 #include "uErrors.h"
 #include "uFolder.h"
 #include "uFolderTree.h"
+#include "uIncidentListView.h"
+#include "uIncidentsModel.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
 #include "uSlotGuard.h"
@@ -15,7 +16,6 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -120,20 +120,11 @@ TFBrowseIncidents::TFBrowseIncidents(QWidget* parent) : QWidget(parent) {
     treeList->setSelectionBehavior(QAbstractItemView::SelectRows);
     treeList->setIconSize(QSize(20, 20));
 
-    listModel = new TBrowseIncidentsModel(this);
+    listModel = new TIncidentsModel(this);
+    listModel->setObjectName("listModel");
     ViewList = new QTreeView;
     ViewList->setObjectName("ViewList");
-    ViewList->setModel(listModel);
-    ViewList->setRootIsDecorated(false);
-    ViewList->setItemsExpandable(false);
-    ViewList->setUniformRowHeights(true);
-    ViewList->setAllColumnsShowFocus(true);
-    ViewList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ViewList->setSelectionMode(QAbstractItemView::SingleSelection);
-    ViewList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ViewList->setSortingEnabled(false);
-    ViewList->setIconSize(QSize(20, 20));
-    ViewList->header()->resizeSection(TBrowseIncidentsModel::ColumnSubject, 260);
+    SetupIncidentListView(ViewList, listModel);
 
     splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName("splitter");
@@ -211,10 +202,7 @@ void TFBrowseIncidents::LoadMessages() {
     setWindowTitle(t.Caption);
     butRefresh->setToolTip(t.RefreshHint);
     MenuRefresh->setText(t.RefreshHint);
-    listModel->SetHeaders({t.ColumnID, t.ColumnSubject, t.ColumnState, t.ColumnPriority,
-                           t.ColumnSeverity, t.ColumnCategory, t.ColumnFrom, t.ColumnTo,
-                           t.ColumnLastModify, t.ColumnCreateDate, t.ColumnLastModifyDate,
-                           t.ColumnProjectVersion});
+    listModel->setCaptions(IncidentColumnCaptions(t));
     MenuAddIncident->setText(t.MenuAddIncident);
     MenuAddFolder->setText(t.MenuAddFolder);
     MenuDeleteIncident->setText(t.MenuDeleteIncident);
@@ -298,7 +286,7 @@ void TFBrowseIncidents::BuildFolderTree(QTreeWidgetItem* projectNode) {
 
 void TFBrowseIncidents::LoadIncidentList(int folderId) {
     ViewList->setEnabled(false);
-    LoadIncidentRows(*dmData, dmData->CurrentProjectId(), folderId, *listModel);
+    LoadFolderIncidents(*dmData, dmData->CurrentProjectId(), folderId, *listModel);
     ViewList->setEnabled(true);
 }
 
@@ -341,7 +329,7 @@ void TFBrowseIncidents::SelectIncident() {
     const int row = SelectedRow();
     if (row < 0)
         return;
-    dmData->IncidentToOpen = listModel->IncidentId(row);
+    dmData->IncidentToOpen = listModel->incidentId(row);
     if (Workspace::OpenIncidentEditor)
         Workspace::OpenIncidentEditor();
 }
@@ -391,13 +379,13 @@ void TFBrowseIncidents::DeleteIncident() {
     if (FConfirm->Answer != QLatin1String("Yes"))
         return;
     try {
-        DeleteIncidentRecord(*dmData, listModel->IncidentId(row));
+        DeleteIncidentRecord(*dmData, listModel->incidentId(row));
     } catch (const std::exception& error) {
         TMessageBox::error(
             this, failureText(MessagesManager->BrowseIncidents.ErrorDeletingIncident, error));
         return;
     }
-    listModel->RemoveIncidentRow(row);
+    listModel->removeIncidentRow(row);
 }
 
 void TFBrowseIncidents::DeleteFolder() {

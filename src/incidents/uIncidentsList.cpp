@@ -1,13 +1,13 @@
 #include "uIncidentsList.h"
 
 #include "uExportSettings.h"
+#include "uIncidentListView.h"
 #include "uMessagesManager.h"
 #include "uSlotGuard.h"
 #include "uWorkspace.h"
 #include "udmData.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
@@ -36,16 +36,7 @@ TFIncidentsList::TFIncidentsList(QWidget* parent) : QWidget(parent) {
     Incidents->setObjectName(QStringLiteral("Incidents"));
     ViewList = new QTreeView(this);
     ViewList->setObjectName(QStringLiteral("ViewList"));
-    ViewList->setRootIsDecorated(false);
-    ViewList->setItemsExpandable(false);
-    // Every row has the same height, so a long list never measures its rows.
-    ViewList->setUniformRowHeights(true);
-    ViewList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ViewList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ViewList->setSelectionMode(QAbstractItemView::SingleSelection);
-    ViewList->setSortingEnabled(false);
-    ViewList->setModel(Incidents);
-    ViewList->header()->setStretchLastSection(false);
+    SetupIncidentListView(ViewList, Incidents);
 
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
@@ -82,7 +73,7 @@ void TFIncidentsList::FormShow() {
     ViewList->setEnabled(false);
     Incidents->clear();
     dmData->qrCustomGetIncidents.setSQL(dmData->IncidentsSQL);
-    Incidents->LoadFromQuery(dmData->qrCustomGetIncidents);
+    Incidents->loadFromQuery(dmData->qrCustomGetIncidents);
     ViewList->setEnabled(true);
     labelNrIncidents->setText(QString::number(Incidents->rowCount()));
     LoadMessages();
@@ -93,18 +84,14 @@ void TFIncidentsList::LoadMessages() {
     setWindowTitle(texts.Caption);
     lbIncidentsCount->setText(texts.Count);
     butExport->setText(texts.Export);
-    Incidents->setCaptions({texts.ColumnID, texts.ColumnSubject, texts.ColumnState,
-                            texts.ColumnPriority, texts.ColumnSeverity, texts.ColumnCategory,
-                            texts.ColumnFrom, texts.ColumnTo, texts.ColumnLastModify,
-                            texts.ColumnCreateDate, texts.ColumnLastModifyDate,
-                            texts.ColumnProjectVersion});
+    Incidents->setCaptions(IncidentColumnCaptions(texts));
 }
 
 void TFIncidentsList::ViewIncidentDetails() {
     const QModelIndexList selected = ViewList->selectionModel()->selectedRows();
     if (selected.isEmpty())
         return;
-    dmData->IncidentToOpen = Incidents->row(selected.first().row()).Id;
+    dmData->IncidentToOpen = Incidents->incidentId(selected.first().row());
     if (Workspace::OpenIncidentEditor)
         Workspace::OpenIncidentEditor();
 }

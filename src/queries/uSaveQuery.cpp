@@ -68,7 +68,7 @@ void TFSaveQuery::OnOK() {
     }
     int ret = 0;
     try {
-        dmData->RestartTransaction(dmData->transDefault);
+        TWriteUnit unit(*dmData);
         // A query without its owner would be nobody's: refuse rather than
         // store it (the own account may have been renamed since the login).
         const TUser* user = dmData->CurrentUser();
@@ -82,12 +82,10 @@ void TFSaveQuery::OnOK() {
         proc.setInteger(QStringLiteral("ID_USER"), user->Id);
         proc.execute();
         ret = proc.asInteger(QStringLiteral("RET"));
+        // A refused name leaves the unit uncommitted: it rolls back.
         if (ret <= 0)
-            dmData->CommitIfActive(dmData->transDefault);
-        else
-            dmData->RollbackIfActive(dmData->transDefault);
+            unit.commit();
     } catch (const std::exception& error) {
-        dmData->RollbackIfActive(dmData->transDefault);
         TMessageBox::error(this, failureText(m.ErrorUndefined, error));
         return;
     }

@@ -112,14 +112,13 @@ void TFSavedQueries::DeleteQuery() {
         return;
     const int id = dmData->QueriesList.at(index).Id;
     try {
-        dmData->RestartTransaction(dmData->transDefault);
+        TWriteUnit unit(*dmData);
         dmData->qrDeleteQuery.setInteger(QStringLiteral("ID_QUERY"), id);
         dmData->qrDeleteQuery.execute();
-        dmData->CommitIfActive(dmData->transDefault);
+        unit.commit();
     } catch (const std::exception& error) {
         // Nothing is removed from the lists: they keep showing what the
         // database still holds.
-        dmData->RollbackIfActive(dmData->transDefault);
         TMessageBox::error(this, failureText(MessagesManager->SavedQueries.ErrorDeleting, error));
         return;
     }

@@ -2,13 +2,14 @@
 // {Reports, User interface}, Documentation, Server > {Database, Mail}; every
 // folder holds incidents, six incidents are in no folder).
 #include "uBrowse.h"
-#include "uBrowseList.h"
 #include "uFolder.h"
 #include "uFolderPathBox.h"
 #include "uFolderTree.h"
+#include "uIncidentsModel.h"
 #include "uUiTestKit.h"
 #include "uWorkspace.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -107,7 +108,7 @@ void TestBrowse::select(const QString& name) {
 QList<int> TestBrowse::listedIds() {
     QList<int> ids;
     for (int row = 0; row < browser_->listModel->rowCount(); ++row)
-        ids << browser_->listModel->IncidentId(row);
+        ids << browser_->listModel->incidentId(row);
     return ids;
 }
 
@@ -178,19 +179,19 @@ void TestBrowse::listShowsIncidentsOfSelectedNode() {
     QCOMPARE(browser_->CurrentFolderId, folder.isEmpty() ? 0 : folderId(path_, folder));
 
     // The first row's cells, as the views of the workspace write them.
-    const TBrowseIncidentsModel* model = browser_->listModel;
+    const TIncidentsModel* model = browser_->listModel;
     const auto cell = [model](int column) {
         return model->data(model->index(0, column)).toString();
     };
-    QCOMPARE(cell(TBrowseIncidentsModel::ColumnID), expected.first().at(0).toString());
-    QCOMPARE(cell(TBrowseIncidentsModel::ColumnSubject), expected.first().at(1).toString());
-    QCOMPARE(cell(TBrowseIncidentsModel::ColumnState),
+    QCOMPARE(cell(TIncidentsModel::ColumnID), expected.first().at(0).toString());
+    QCOMPARE(cell(TIncidentsModel::ColumnSubject), expected.first().at(1).toString());
+    QCOMPARE(cell(TIncidentsModel::ColumnState),
              dmData->StatusList.at(expected.first().at(2).toInt() - 1).Description);
     const int from = expected.first().at(3).toInt();
     for (const TUser& user : dmData->UsersList)
         if (user.Id == from)
-            QCOMPARE(cell(TBrowseIncidentsModel::ColumnFrom), user.Name);
-    QVERIFY(!cell(TBrowseIncidentsModel::ColumnCreateDate).isEmpty());
+            QCOMPARE(cell(TIncidentsModel::ColumnFrom), user.Name);
+    QVERIFY(!cell(TIncidentsModel::ColumnCreateDate).isEmpty());
     QVERIFY(!model->data(model->index(0, 0), Qt::DecorationRole).value<QIcon>().isNull());
 }
 
@@ -239,7 +240,7 @@ void TestBrowse::openingAndCreatingIncidents() {
     browser_->SelectIncident(); // no row selected: nothing happens
     QVERIFY(opened.isEmpty());
 
-    const int second = browser_->listModel->IncidentId(1);
+    const int second = browser_->listModel->incidentId(1);
     QTreeView* list = browser_->ViewList;
     const QRect rect = list->visualRect(browser_->listModel->index(1, 1));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
@@ -264,6 +265,8 @@ void TestBrowse::deleteIncident() {
     QFETCH(QString, answer);
     QFETCH(bool, deleted);
     openBrowser();
+    QAbstractItemModelTester tester(browser_->listModel,
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
     select("Documentation");
     const QList<int> before = listedIds();
     const int victim = before.at(1);

@@ -97,7 +97,7 @@ std::unique_ptr<TFIncidentsList> TestIncidentsList::openList(const QString& sql)
 int TestIncidentsList::rowOfIncident(const TIncidentsModel& model, int number) {
     const QString suffix = QStringLiteral(" #%1").arg(number);
     for (int row = 0; row < model.rowCount(); ++row)
-        if (model.row(row).Subject.endsWith(suffix))
+        if (model.row(row).Description.endsWith(suffix))
             return row;
     return -1;
 }
@@ -172,19 +172,20 @@ void TestIncidentsList::rowsShowTheirTexts() {
     const int row = rowOfIncident(model, number);
     QVERIFY(row >= 0);
     const TIncidentRow& raw = model.row(row);
-    QCOMPARE(model.index(row, TIncidentsModel::ColId).data().toString(), QString::number(raw.Id));
+    QCOMPARE(model.index(row, TIncidentsModel::ColumnID).data().toString(),
+             QString::number(raw.Id));
     const int textColumns[] = {1, 2, 3, 4, 5, 6, 7, 8, 11};
     for (int i = 0; i < cells.size(); ++i)
         QCOMPARE(model.index(row, textColumns[i]).data().toString(), cells.at(i));
     // Dates that the demo script stamped at creation time read as they are.
     if (created.isNull())
-        created = DateTimeText(raw.Created);
+        created = DateTimeText(raw.DateStart);
     if (modified.isNull())
-        modified = DateTimeText(raw.LastModified);
+        modified = DateTimeText(raw.DateLastModified);
     QVERIFY(!created.isEmpty());
-    QCOMPARE(model.index(row, TIncidentsModel::ColCreateDate).data().toString(), created);
-    QCOMPARE(model.index(row, TIncidentsModel::ColLastModifyDate).data().toString(), modified);
-    QCOMPARE(raw.Status, status);
+    QCOMPARE(model.index(row, TIncidentsModel::ColumnCreateDate).data().toString(), created);
+    QCOMPARE(model.index(row, TIncidentsModel::ColumnLastModifyDate).data().toString(), modified);
+    QCOMPARE(raw.IdStatus, status);
     QVERIFY(model.index(row, 0).data(Qt::DecorationRole).canConvert<QIcon>());
 
     // The export reads the same texts a row at a time.
@@ -211,7 +212,7 @@ void TestIncidentsList::statementsStayInsideTheProject() {
     QCOMPARE(list->labelNrIncidents->text(), QString::number(count));
     QVERIFY(list->ViewList->isEnabled());
     for (int row = 0; row < count; ++row)
-        QVERIFY(!list->Incidents->row(row).Subject.startsWith(QLatin1String("Elsewhere")));
+        QVERIFY(!list->Incidents->row(row).Description.startsWith(QLatin1String("Elsewhere")));
     // Rows stand in the statement's order, ascending ids here.
     for (int row = 1; row < count; ++row)
         QVERIFY(list->Incidents->row(row - 1).Id < list->Incidents->row(row).Id);
