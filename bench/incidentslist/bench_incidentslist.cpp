@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
             TIncidentsModel model;
             const qint64 before = residentKiB();
             timer.restart();
-            model.LoadFromQuery(dm.qrCustomGetIncidents);
+            model.loadFromQuery(dm.qrCustomGetIncidents);
             const qint64 load = timer.nsecsElapsed();
             // Freed rows of an earlier run would be reused: the first run tells.
             if (run == 0)

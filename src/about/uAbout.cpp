@@ -211,10 +211,9 @@ void TAboutBox::ShowAbouBox() {
         TFbQuery query(&dmData->dbServer, &dmData->transDefault);
         try {
             query.setSQL(QString::fromLatin1(databaseVersionSql));
-            query.open();
-            if (query.next())
+            TFbCursor cursor(query);
+            if (cursor.next())
                 lbDatabaseVersion->setText(query.asString(0));
-            query.close();
         } catch (const QuilloryError& error) {
             // The version is a courtesy: a database without it (or without
             // the table) shows an empty label and no message.

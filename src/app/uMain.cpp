@@ -3,6 +3,7 @@
 #include "uMessagesManager.h"
 #include "uResources.h"
 #include "uSettingsStore.h"
+#include "uSlotGuard.h"
 #include "uWindowHooks.h"
 #include "udmData.h"
 
@@ -86,8 +87,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 QAction* TMainForm::addEntry(QMenu* menu, const char* name, void (TMainForm::*slot)()) {
     QAction* action = menu->addAction(QString());
     action->setObjectName(QLatin1String(name));
+    // Commands open windows that read the database.
     if (slot)
-        connect(action, &QAction::triggered, this, slot);
+        connect(action, &QAction::triggered, this, guardedSlot(this, slot));
     return action;
 }
 
@@ -119,7 +121,7 @@ void TMainForm::createMenus() {
     ProjectReportsItem = makeMenu(ReportsItem, "ProjectReportsItem");
     auto report = [this](const char* name, const QString& kind) {
         QAction* action = addEntry(ProjectReportsItem, name, nullptr);
-        connect(action, &QAction::triggered, this, [this, kind] { ShowReport(kind); });
+        connect(action, &QAction::triggered, this, guardedSlot([this, kind] { ShowReport(kind); }));
         return action;
     };
     StateReportsItem = report("StateReportsItem", QStringLiteral("status"));
@@ -216,7 +218,7 @@ void TMainForm::createToolBar() {
                          void (TMainForm::*slot)()) {
         QAction* action = ToolBar->addAction(style()->standardIcon(picture), QString());
         action->setObjectName(QLatin1String(name));
-        connect(action, &QAction::triggered, this, slot);
+        connect(action, &QAction::triggered, this, guardedSlot(this, slot));
         ToolBar->addSeparator();
         return action;
     };
@@ -235,7 +237,8 @@ void TMainForm::createToolBar() {
     popupQueries = new QMenu(this);
     popupQueries->setObjectName(QStringLiteral("popupQueries"));
     connect(popupQueries, &QMenu::aboutToShow, this, &TMainForm::ReLoadQueries);
-    connect(popupQueries, &QMenu::triggered, this, &TMainForm::PopuupQueriesClick);
+    connect(popupQueries, &QMenu::triggered, this,
+            guardedSlot(this, &TMainForm::PopuupQueriesClick));
     ToolButtonFavorites = new QToolButton(ToolBar);
     ToolButtonFavorites->setObjectName(QStringLiteral("ToolButtonFavorites"));
     ToolButtonFavorites->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));

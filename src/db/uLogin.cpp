@@ -1,10 +1,12 @@
 #include "uLogin.h"
 
 #include "uErrors.h"
+#include "uLoginSession.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
 #include "uResources.h"
 #include "uSettingsStore.h"
+#include "uSlotGuard.h"
 #include "udmData.h"
 
 #include <QComboBox>
@@ -85,7 +87,8 @@ TFLogin::TFLogin(Hooks hooks, QWidget* parent) : QDialog(parent), hooks_(std::mo
     layout->addLayout(buttons);
 
     connect(comboProjects, &QComboBox::currentIndexChanged, this, [this] { ChangeProject(); });
-    connect(BtnOK, &QPushButton::clicked, this, [this] { OnOK(); });
+    // OK reads the account and the login state.
+    connect(BtnOK, &QPushButton::clicked, this, guardedSlot(this, &TFLogin::OnOK));
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     FormCreate();
@@ -264,7 +267,8 @@ void TFLogin::OnOK() {
         return;
     }
     const TProject project = boxProjects_[index];
-    const auto account = dmData->VerifyUser(project.Id, editName->text(), editRassword->text());
+    const auto account =
+        LoginSession::Open(*dmData, project.Id, editName->text(), editRassword->text());
     if (!account) {
         markFailedAttempt();
         return;
@@ -272,31 +276,15 @@ void TFLogin::OnOK() {
 
     if (hooks_.mainWindow)
         hooks_.mainWindow->setWindowTitle(QStringLiteral("Varnetic Quillory - ") + project.Name);
-    // The account's own spelling: the database let "admin " in as "admin",
-    // and every later look-up of the user compares names exactly.
-    dmData->UserName = account->Name;
-    dmData->SecurityLevel = account->SecurityLevel;
     if (hooks_.preparePagesForLevel)
         hooks_.preparePagesForLevel(account->SecurityLevel);
     SettingsStore(SettingsStore::OpenMode::Create)
         .WriteInteger(QStringLiteral("Project"), project.Id);
-
-    dmData->LoadUsers(project.Id);
-    dmData->LoadAllProjects(SelectedProjectId);
     if (hooks_.reloadAdminLists)
         hooks_.reloadAdminLists();
-    dmData->UpdateQueriesList();
     if (hooks_.queriesChanged)
         hooks_.queriesChanged();
-    loadLookupLists();
     accept();
-}
-
-void TFLogin::loadLookupLists() {
-    const QString language = readStringOr(SettingsStore(), QStringLiteral("Language"),
-                                          QString::fromLatin1(SettingsDefaults::Language));
-    // Errors are swallowed inside: the login succeeds with what was loaded.
-    dmData->LoadLookupLists(language == QLatin1String("Romana"));
 }
 
 void TFLogin::ChangeDataBase() {
@@ -331,7 +319,7 @@ void TFLogin::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        OnOK();
+        runGuarded([this] { OnOK(); });
         return;
     }
     QDialog::keyPressEvent(event);

@@ -11,10 +11,11 @@ class QLineEdit;
 class QPushButton;
 
 // The login: connects the program to the database (looping through the
-// connection settings while that fails), lists the active projects, checks
-// the user's name and password against the chosen project's accounts and, on
-// success, fills the login state of the data module. Created once at
-// start-up; its creation already connects.
+// connection settings while that fails), lists the active projects and, on
+// OK, has the login session (uLoginSession.h) check the user's name and
+// password against the chosen project's accounts and fill the login state of
+// the data module; on success it brings the main window and the options
+// dialog up to date. Created once at start-up; its creation already connects.
 //
 // It reaches the options dialog and the main window only through `Hooks`, so
 // that start-up wires them and tests can stand in for them.
@@ -62,7 +63,6 @@ private:
     QString prepareDatabase();
     void leaveDatabase();
     void restoreMainWindowGeometry();
-    void loadLookupLists();
     void markFailedAttempt();
 
     Hooks hooks_;

@@ -172,7 +172,7 @@ public:
     // database refuses a read (an account without read rights on a table).
     TDatabaseCheck CheckDatabase();
 
-    // The login's steps, for TFLogin.
+    // The login's steps, for the login session (uLoginSession.h).
     // Empties ProjectsList and fills it with the active projects (qrProjects,
     // Active left 1). Returns their count.
     int LoadActiveProjects();
@@ -192,6 +192,25 @@ public:
     // DESCRIPTION_ENG. Errors stop the loading and are swallowed, as the
     // login requires; the lists loaded so far stay. Returns false then.
     bool LoadLookupLists(bool romanian);
+};
+
+// One write in the data module's write pattern: the default transaction is
+// restarted (what it held is committed, and the write's reads see what others
+// committed meanwhile); the caller runs its statements and procedures and
+// calls commit(). Leaving the scope without commit() (an error, a refused
+// write, an early return) rolls the write back, so that nothing of it stays
+// for some later commit to make durable. Errors of the restart and the commit
+// propagate (EFbError); a failed commit has already rolled back.
+class TWriteUnit {
+public:
+    explicit TWriteUnit(TdmData& data);
+    TWriteUnit(const TWriteUnit&) = delete;
+    TWriteUnit& operator=(const TWriteUnit&) = delete;
+
+    void commit() { guard_.commit(); }
+
+private:
+    TFbTransactionGuard guard_;
 };
 
 // The one data module of the running program (set by whoever creates it).

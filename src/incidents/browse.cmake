@@ -8,9 +8,8 @@ target_link_libraries(quillory_foldertree PUBLIC quillory_db Qt6::Widgets)
 
 # The project tree browser and the folder dialog.
 add_library(quillory_browse STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/uBrowseList.cpp ${CMAKE_CURRENT_LIST_DIR}/uBrowseList.h
   ${CMAKE_CURRENT_LIST_DIR}/uFolder.cpp ${CMAKE_CURRENT_LIST_DIR}/uFolder.h
   ${CMAKE_CURRENT_LIST_DIR}/uBrowse.cpp ${CMAKE_CURRENT_LIST_DIR}/uBrowse.h)
 target_include_directories(quillory_browse PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(quillory_browse PUBLIC quillory_foldertree quillory_incidentformat
+target_link_libraries(quillory_browse PUBLIC quillory_foldertree quillory_incidentlistview
   quillory_workspace quillory_appui)

@@ -1,12 +1,14 @@
 #include "uBrowse.h"
 
-#include "uBrowseList.h"
 #include "uConfirm.h"
 #include "uErrors.h"
 #include "uFolder.h"
 #include "uFolderTree.h"
+#include "uIncidentListView.h"
+#include "uIncidentsModel.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
+#include "uSlotGuard.h"
 #include "uWindowHooks.h"
 #include "uWorkspace.h"
 #include "udmData.h"
@@ -15,7 +17,6 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -120,20 +121,11 @@ TFBrowseIncidents::TFBrowseIncidents(QWidget* parent) : QWidget(parent) {
     treeList->setSelectionBehavior(QAbstractItemView::SelectRows);
     treeList->setIconSize(QSize(20, 20));
 
-    listModel = new TBrowseIncidentsModel(this);
+    listModel = new TIncidentsModel(this);
+    listModel->setObjectName("listModel");
     ViewList = new QTreeView;
     ViewList->setObjectName("ViewList");
-    ViewList->setModel(listModel);
-    ViewList->setRootIsDecorated(false);
-    ViewList->setItemsExpandable(false);
-    ViewList->setUniformRowHeights(true);
-    ViewList->setAllColumnsShowFocus(true);
-    ViewList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ViewList->setSelectionMode(QAbstractItemView::SingleSelection);
-    ViewList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ViewList->setSortingEnabled(false);
-    ViewList->setIconSize(QSize(20, 20));
-    ViewList->header()->resizeSection(TBrowseIncidentsModel::ColumnSubject, 260);
+    SetupIncidentListView(ViewList, listModel);
 
     splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName("splitter");
@@ -166,13 +158,19 @@ TFBrowseIncidents::TFBrowseIncidents(QWidget* parent) : QWidget(parent) {
     popupMenu->addSeparator();
     popupMenu->addAction(MenuProperties);
 
-    connect(MenuAddIncident, &QAction::triggered, this, &TFBrowseIncidents::AddNewIncident);
-    connect(MenuAddFolder, &QAction::triggered, this, &TFBrowseIncidents::AddNewFolder);
+    // Opening an editor or the folder dialog and refreshing read the database.
+    connect(MenuAddIncident, &QAction::triggered, this,
+            guardedSlot(this, &TFBrowseIncidents::AddNewIncident));
+    connect(MenuAddFolder, &QAction::triggered, this,
+            guardedSlot(this, &TFBrowseIncidents::AddNewFolder));
     connect(MenuDeleteIncident, &QAction::triggered, this, &TFBrowseIncidents::DeleteIncident);
     connect(MenuDeleteFolder, &QAction::triggered, this, &TFBrowseIncidents::DeleteFolder);
-    connect(MenuRefresh, &QAction::triggered, this, &TFBrowseIncidents::RefreshAllFromDatabase);
-    connect(MenuProperties, &QAction::triggered, this, &TFBrowseIncidents::EditFolder);
-    connect(butRefresh, &QToolButton::clicked, this, &TFBrowseIncidents::RefreshAllFromDatabase);
+    connect(MenuRefresh, &QAction::triggered, this,
+            guardedSlot(this, &TFBrowseIncidents::RefreshAllFromDatabase));
+    connect(MenuProperties, &QAction::triggered, this,
+            guardedSlot(this, &TFBrowseIncidents::EditFolder));
+    connect(butRefresh, &QToolButton::clicked, this,
+            guardedSlot(this, &TFBrowseIncidents::RefreshAllFromDatabase));
     connect(butContentMenu, &QToolButton::clicked, this, &TFBrowseIncidents::ShowMenu);
     for (QAbstractItemView* view :
          {static_cast<QAbstractItemView*>(treeList), static_cast<QAbstractItemView*>(ViewList)}) {
@@ -181,11 +179,13 @@ TFBrowseIncidents::TFBrowseIncidents(QWidget* parent) : QWidget(parent) {
             popupMenu->popup(view->viewport()->mapToGlobal(at));
         });
     }
-    connect(ViewList, &QAbstractItemView::doubleClicked, this, &TFBrowseIncidents::SelectIncident);
+    connect(ViewList, &QAbstractItemView::doubleClicked, this,
+            guardedSlot(this, &TFBrowseIncidents::SelectIncident));
 
     selectionDelay_.setSingleShot(true);
     selectionDelay_.setInterval(SelectionDelayMs);
-    connect(&selectionDelay_, &QTimer::timeout, this, &TFBrowseIncidents::ReportSelection);
+    connect(&selectionDelay_, &QTimer::timeout, this,
+            guardedSlot(this, &TFBrowseIncidents::ReportSelection));
     connect(treeList, &QTreeWidget::currentItemChanged, this,
             &TFBrowseIncidents::TreeSelectionChanged);
 
@@ -203,10 +203,7 @@ void TFBrowseIncidents::LoadMessages() {
     setWindowTitle(t.Caption);
     butRefresh->setToolTip(t.RefreshHint);
     MenuRefresh->setText(t.RefreshHint);
-    listModel->SetHeaders({t.ColumnID, t.ColumnSubject, t.ColumnState, t.ColumnPriority,
-                           t.ColumnSeverity, t.ColumnCategory, t.ColumnFrom, t.ColumnTo,
-                           t.ColumnLastModify, t.ColumnCreateDate, t.ColumnLastModifyDate,
-                           t.ColumnProjectVersion});
+    listModel->setCaptions(IncidentColumnCaptions(t));
     MenuAddIncident->setText(t.MenuAddIncident);
     MenuAddFolder->setText(t.MenuAddFolder);
     MenuDeleteIncident->setText(t.MenuDeleteIncident);
@@ -244,7 +241,7 @@ bool TFBrowseIncidents::event(QEvent* event) {
 
 void TFBrowseIncidents::FrameStateChanged(Qt::WindowStates before, Qt::WindowStates now) {
     if (now.testFlag(Qt::WindowActive) && !before.testFlag(Qt::WindowActive))
-        FormActivate();
+        runGuarded([this] { FormActivate(); });
 }
 
 void TFBrowseIncidents::FormShow() {
@@ -290,7 +287,7 @@ void TFBrowseIncidents::BuildFolderTree(QTreeWidgetItem* projectNode) {
 
 void TFBrowseIncidents::LoadIncidentList(int folderId) {
     ViewList->setEnabled(false);
-    LoadIncidentRows(*dmData, dmData->CurrentProjectId(), folderId, *listModel);
+    LoadFolderIncidents(*dmData, dmData->CurrentProjectId(), folderId, *listModel);
     ViewList->setEnabled(true);
 }
 
@@ -333,7 +330,7 @@ void TFBrowseIncidents::SelectIncident() {
     const int row = SelectedRow();
     if (row < 0)
         return;
-    dmData->IncidentToOpen = listModel->IncidentId(row);
+    dmData->IncidentToOpen = listModel->incidentId(row);
     runHook(WindowHooks.openIncidentEditor);
 }
 
@@ -381,13 +378,13 @@ void TFBrowseIncidents::DeleteIncident() {
     if (FConfirm->Answer != QLatin1String("Yes"))
         return;
     try {
-        DeleteIncidentRecord(*dmData, listModel->IncidentId(row));
+        DeleteIncidentRecord(*dmData, listModel->incidentId(row));
     } catch (const std::exception& error) {
         TMessageBox::error(
             this, failureText(MessagesManager->BrowseIncidents.ErrorDeletingIncident, error));
         return;
     }
-    listModel->RemoveIncidentRow(row);
+    listModel->removeIncidentRow(row);
 }
 
 void TFBrowseIncidents::DeleteFolder() {

@@ -12,7 +12,7 @@ class QToolButton;
 class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TBrowseIncidentsModel;
+class TIncidentsModel;
 
 // The project tree browser: the current project's folders on the left, the
 // incidents filed directly in the selected folder on the right. A child
@@ -54,7 +54,7 @@ public:
     QSplitter* splitter;
     QTreeWidget* treeList;
     QTreeView* ViewList;
-    TBrowseIncidentsModel* listModel;
+    TIncidentsModel* listModel;
     QMenu* popupMenu;
     QAction* MenuAddIncident;
     QAction* MenuAddFolder;

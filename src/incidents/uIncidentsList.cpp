@@ -1,13 +1,14 @@
 #include "uIncidentsList.h"
 
 #include "uExportSettings.h"
+#include "uIncidentListView.h"
 #include "uMessagesManager.h"
+#include "uSlotGuard.h"
 #include "uWindowHooks.h"
 #include "uWorkspace.h"
 #include "udmData.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
@@ -36,16 +37,7 @@ TFIncidentsList::TFIncidentsList(QWidget* parent) : QWidget(parent) {
     Incidents->setObjectName(QStringLiteral("Incidents"));
     ViewList = new QTreeView(this);
     ViewList->setObjectName(QStringLiteral("ViewList"));
-    ViewList->setRootIsDecorated(false);
-    ViewList->setItemsExpandable(false);
-    // Every row has the same height, so a long list never measures its rows.
-    ViewList->setUniformRowHeights(true);
-    ViewList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ViewList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ViewList->setSelectionMode(QAbstractItemView::SingleSelection);
-    ViewList->setSortingEnabled(false);
-    ViewList->setModel(Incidents);
-    ViewList->header()->setStretchLastSection(false);
+    SetupIncidentListView(ViewList, Incidents);
 
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
@@ -62,7 +54,9 @@ TFIncidentsList::TFIncidentsList(QWidget* parent) : QWidget(parent) {
     qeListViewExport->setListView(Incidents);
     qeListViewExport->setSelectionModel(ViewList->selectionModel());
 
-    connect(ViewList, &QTreeView::doubleClicked, this, [this] { ViewIncidentDetails(); });
+    // The editor reads its incident as it opens.
+    connect(ViewList, &QTreeView::doubleClicked, this,
+            guardedSlot([this] { ViewIncidentDetails(); }));
     connect(butExport, &QPushButton::clicked, this, [this] { DoExportData(); });
 }
 
@@ -80,7 +74,7 @@ void TFIncidentsList::FormShow() {
     ViewList->setEnabled(false);
     Incidents->clear();
     dmData->qrCustomGetIncidents.setSQL(dmData->IncidentsSQL);
-    Incidents->LoadFromQuery(dmData->qrCustomGetIncidents);
+    Incidents->loadFromQuery(dmData->qrCustomGetIncidents);
     ViewList->setEnabled(true);
     labelNrIncidents->setText(QString::number(Incidents->rowCount()));
     LoadMessages();
@@ -91,18 +85,14 @@ void TFIncidentsList::LoadMessages() {
     setWindowTitle(texts.Caption);
     lbIncidentsCount->setText(texts.Count);
     butExport->setText(texts.Export);
-    Incidents->setCaptions({texts.ColumnID, texts.ColumnSubject, texts.ColumnState,
-                            texts.ColumnPriority, texts.ColumnSeverity, texts.ColumnCategory,
-                            texts.ColumnFrom, texts.ColumnTo, texts.ColumnLastModify,
-                            texts.ColumnCreateDate, texts.ColumnLastModifyDate,
-                            texts.ColumnProjectVersion});
+    Incidents->setCaptions(IncidentColumnCaptions(texts));
 }
 
 void TFIncidentsList::ViewIncidentDetails() {
     const QModelIndexList selected = ViewList->selectionModel()->selectedRows();
     if (selected.isEmpty())
         return;
-    dmData->IncidentToOpen = Incidents->row(selected.first().row()).Id;
+    dmData->IncidentToOpen = Incidents->incidentId(selected.first().row());
     runHook(WindowHooks.openIncidentEditor);
 }
 

@@ -161,17 +161,11 @@ void sendAll(TdmData& data, int projectId) {
 } // namespace
 
 void SendAccountsAndProjects(TdmData& data) {
-    const int projectId = data.CurrentProjectId();
-    try {
-        data.RestartTransaction(data.transDefault);
-        sendAll(data, projectId);
-        data.CommitIfActive(data.transDefault);
-    } catch (const std::exception&) {
-        // All or nothing: a half-sent list must not become durable with the
-        // next commit of some other window.
-        data.RollbackIfActive(data.transDefault);
-        throw;
-    }
+    // All or nothing: a half-sent list must not become durable with the
+    // next commit of some other window.
+    TWriteUnit unit(data);
+    sendAll(data, data.CurrentProjectId());
+    unit.commit();
 }
 
 void ReloadAccountsAndProjects(TdmData& data) {

@@ -3,6 +3,7 @@
 #include "uMessagesManager.h"
 #include "uQueryCriteria.h"
 #include "uSaveQuery.h"
+#include "uSlotGuard.h"
 #include "uWindowHooks.h"
 #include "udmData.h"
 
@@ -156,7 +157,8 @@ TFNewQuery::TFNewQuery(QWidget* parent) : QDialog(parent) {
     connect(butAddCriteria, &QPushButton::clicked, this, &TFNewQuery::AddCriteria);
     connect(butDelCriteria, &QPushButton::clicked, this, &TFNewQuery::DelCriteria);
     connect(butSaveQuery, &QPushButton::clicked, this, &TFNewQuery::SaveQuery);
-    connect(butExecQuery, &QPushButton::clicked, this, &TFNewQuery::OnOK);
+    // The incidents list runs the statement as it opens.
+    connect(butExecQuery, &QPushButton::clicked, this, guardedSlot(this, &TFNewQuery::OnOK));
     connect(butCancel, &QPushButton::clicked, this, &TFNewQuery::OnCancel);
 }
 

@@ -4,6 +4,7 @@
 #include "uErrors.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
+#include "uSlotGuard.h"
 #include "uWindowHooks.h"
 #include "udmData.h"
 
@@ -39,8 +40,11 @@ TFSavedQueries::TFSavedQueries(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
     resize(380, 260);
 
-    connect(butExecute, &QPushButton::clicked, this, &TFSavedQueries::ExecuteQuery);
-    connect(listQuery, &QListWidget::itemDoubleClicked, this, &TFSavedQueries::ExecuteQuery);
+    // The incidents list runs the query as it opens.
+    connect(butExecute, &QPushButton::clicked, this,
+            guardedSlot(this, &TFSavedQueries::ExecuteQuery));
+    connect(listQuery, &QListWidget::itemDoubleClicked, this,
+            guardedSlot(this, &TFSavedQueries::ExecuteQuery));
     connect(butDelete, &QPushButton::clicked, this, &TFSavedQueries::DeleteQuery);
     connect(butCancel, &QPushButton::clicked, this, &QDialog::reject);
     LoadMessages();
@@ -94,14 +98,13 @@ void TFSavedQueries::DeleteQuery() {
         return;
     const int id = dmData->QueriesList.at(index).Id;
     try {
-        dmData->RestartTransaction(dmData->transDefault);
+        TWriteUnit unit(*dmData);
         dmData->qrDeleteQuery.setInteger(QStringLiteral("ID_QUERY"), id);
         dmData->qrDeleteQuery.execute();
-        dmData->CommitIfActive(dmData->transDefault);
+        unit.commit();
     } catch (const std::exception& error) {
         // Nothing is removed from the lists: they keep showing what the
         // database still holds.
-        dmData->RollbackIfActive(dmData->transDefault);
         TMessageBox::error(this, failureText(MessagesManager->SavedQueries.ErrorDeleting, error));
         return;
     }

@@ -22,6 +22,7 @@ private slots:
     void updateQueriesList();
     void executeQueryKeepsRowsInTheProject();
     void transactionOperations();
+    void writeUnitCommitsOnlyWhenTold();
     void closingCommits();
 
 private:
@@ -327,6 +328,54 @@ void TestDataModule::transactionOperations() {
     }
     dm.RollbackIfActive(dm.transDefault);
     otherTr.rollback();
+}
+
+void TestDataModule::writeUnitCommitsOnlyWhenTold() {
+    TFbConnection otherDb;
+    otherDb.open(target_.server, target_.database, target_.user, target_.password);
+    TFbTransaction otherTr(&otherDb);
+    auto othersSee = [&](const char* name) {
+        TFbQuery q(&otherDb, &otherTr);
+        q.setSQL(QStringLiteral("SELECT COUNT(*) FROM SYSTEM_TABLE WHERE PROPERTY_NAME = '%1'")
+                     .arg(QLatin1String(name)));
+        TFbCursor cursor(q);
+        cursor.next();
+        const int n = q.asInteger(0);
+        otherTr.commit();
+        return n;
+    };
+    TFbQuery insert(&dm.dbServer, &dm.transDefault);
+    insert.setSQL("INSERT INTO SYSTEM_TABLE VALUES (:NAME, '1')");
+
+    // The restart commits what the default transaction held before.
+    insert.setString("NAME", "held");
+    insert.execute();
+    {
+        TWriteUnit unit(dm);
+        QVERIFY(dm.transDefault.active());
+        QCOMPARE(othersSee("held"), 1);
+        insert.setString("NAME", "committed");
+        insert.execute();
+        unit.commit();
+    }
+    QVERIFY(!dm.transDefault.active());
+    QCOMPARE(othersSee("committed"), 1);
+
+    // Without commit(), an early return and an error alike roll back.
+    for (const bool failing : {false, true}) {
+        const char* name = failing ? "failed" : "left";
+        try {
+            TWriteUnit unit(dm);
+            insert.setString("NAME", name);
+            insert.execute();
+            if (failing)
+                throw QuilloryError(QStringLiteral("refused before the commit"));
+        } catch (const QuilloryError&) {
+            QVERIFY(failing);
+        }
+        QVERIFY(!dm.transDefault.active());
+        QCOMPARE(othersSee(name), 0);
+    }
 }
 
 // Work left in the default transaction becomes durable when the connection

@@ -24,6 +24,7 @@ private slots:
     void uncommittedWriteInvisibleToOthers();
     void lockConflictReportedAtOnce();
     void guardRollsBackUncommittedWork();
+    void cursorClosesOnEveryExit();
     void lostConnectionFailsLaterCalls();
     void twoProcessesShareAnEmbeddedDatabase();
 
@@ -276,6 +277,35 @@ void TestFbLayer::guardRollsBackUncommittedWork() {
     }
     Attachment other(path_);
     QCOMPARE(countProperties(other, QStringLiteral("guarded")), 1);
+}
+
+void TestFbLayer::cursorClosesOnEveryExit() {
+    Attachment a(path_);
+    // Rows 1 and 2 read; row 3 divides by zero while it is fetched.
+    TFbQuery query(&a.db, &a.tr);
+    query.setSQL(QStringLiteral("WITH RECURSIVE N (I) AS (SELECT 1 FROM RDB$DATABASE UNION ALL "
+                                "SELECT I + 1 FROM N WHERE I < 5) SELECT 6 / (3 - I) FROM N"));
+    int read = 0;
+    try {
+        TFbCursor cursor(query);
+        while (cursor.next())
+            ++read;
+        QFAIL("the third row did not fail");
+    } catch (const EFbError&) {
+    }
+    QCOMPARE(read, 2);
+    QVERIFY(!query.isOpen());
+
+    // A reading that ends early leaves it closed too, its transaction running.
+    query.setSQL(QStringLiteral("SELECT RDB$RELATION_ID FROM RDB$RELATIONS"));
+    {
+        TFbCursor cursor(query);
+        QVERIFY(cursor.next());
+        QVERIFY(query.isOpen());
+    }
+    QVERIFY(!query.isOpen());
+    QVERIFY(a.tr.active());
+    a.tr.rollback();
 }
 
 void TestFbLayer::lostConnectionFailsLaterCalls() {

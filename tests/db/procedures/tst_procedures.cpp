@@ -4,8 +4,8 @@
 #include <QtTest>
 
 // The contracts of the seven stored procedures, called through the data
-// module's procedure objects as the windows call them: RestartTransaction,
-// parameters by name, execute, commit (rollback on failure). Built once for
+// module's procedure objects as the windows call them: in a write unit
+// (restart, parameters by name, execute, commit; rollback on failure). Built once for
 // the embedded engine and once for the loopback server.
 class TestProcedures : public QObject {
     Q_OBJECT
@@ -80,14 +80,13 @@ int TestProcedures::scalar(const QString& sql) {
 
 QString TestProcedures::write(TFbStoredProc& proc, const std::function<void()>& setParameters) {
     try {
-        dm.RestartTransaction(dm.transDefault);
+        TWriteUnit unit(dm);
         proc.clearParameters();
         setParameters();
         proc.execute();
-        dm.CommitIfActive(dm.transDefault);
+        unit.commit();
         return QString();
     } catch (const EFbError& error) {
-        dm.RollbackIfActive(dm.transDefault);
         return error.message().isEmpty() ? QStringLiteral("?") : error.message();
     }
 }
@@ -536,23 +535,22 @@ void TestProcedures::addEditQuery() {
         user = u.asInteger("RESULT_ID");
     }
     const QString sql = sqlLength ? " AND ID_STATUS = 1" + QString(sqlLength - 18, 'x') : QString();
-    dm.RestartTransaction(dm.transDefault);
-    p.clearParameters();
-    p.setInteger("ID_QUERY", 0);
-    p.setString("NAME", name);
-    p.setTextBlob("SQL", sql);
-    p.setInteger("ID_USER", user);
-    if (ret < 0) {
-        QVERIFY_THROWS_EXCEPTION(EFbError, p.execute());
-        dm.RollbackIfActive(dm.transDefault);
-    } else {
-        p.execute();
-        QCOMPARE(p.asInteger("RET") > 0, ret > 0);
-        // The program rolls back a refused save; a stored one is committed.
-        if (ret > 0)
-            dm.RollbackIfActive(dm.transDefault);
-        else
-            dm.CommitIfActive(dm.transDefault);
+    {
+        TWriteUnit unit(dm);
+        p.clearParameters();
+        p.setInteger("ID_QUERY", 0);
+        p.setString("NAME", name);
+        p.setTextBlob("SQL", sql);
+        p.setInteger("ID_USER", user);
+        if (ret < 0) {
+            QVERIFY_THROWS_EXCEPTION(EFbError, p.execute());
+        } else {
+            p.execute();
+            QCOMPARE(p.asInteger("RET") > 0, ret > 0);
+            // The program rolls back a refused save; a stored one is committed.
+            if (ret == 0)
+                unit.commit();
+        }
     }
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM QUERY WHERE ID_USER = %1").arg(user)),
              stored);

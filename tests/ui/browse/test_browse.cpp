@@ -2,26 +2,28 @@
 // {Reports, User interface}, Documentation, Server > {Database, Mail}; every
 // folder holds incidents, six incidents are in no folder).
 #include "uBrowse.h"
-#include "uBrowseList.h"
 #include "uFolder.h"
 #include "uFolderPathBox.h"
-#include "uFolderTestKit.h"
 #include "uFolderTree.h"
+#include "uIncidentsModel.h"
+#include "uUiTestKit.h"
 #include "uWindowHooks.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <memory>
 
-using namespace foldertest;
+using namespace uitestkit;
 
 namespace {
 QStringList childTexts(const QTreeWidgetItem* node) {
@@ -40,8 +42,6 @@ QTreeWidgetItem* nodeNamed(QTreeWidget* tree, const QString& name) {
 class TestBrowse : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { startSuite(); }
-    void cleanupTestCase() { endSuite(); }
     void init();
     void cleanup();
 
@@ -67,23 +67,26 @@ private slots:
     void refreshReturnsToProjectNode();
     void projectNodeHasNoFolderCommands();
     void activationInWorkspaceReloadsList();
+    void readErrorInASlotIsShown_data();
+    void readErrorInASlotIsShown();
 
 private:
     void openBrowser();
     void select(const QString& name);
     QList<int> listedIds();
+    Fixture kit_;
     QString path_;
     std::unique_ptr<TFBrowseIncidents> browser_;
 };
 
 void TestBrowse::init() {
-    path_ = login();
+    kit_.startTest();
+    path_ = kit_.logInToNewDemo();
 }
 
 void TestBrowse::cleanup() {
     browser_.reset();
-    WindowHooks = {};
-    logout();
+    kit_.endTest();
 }
 
 void TestBrowse::openBrowser() {
@@ -104,7 +107,7 @@ void TestBrowse::select(const QString& name) {
 QList<int> TestBrowse::listedIds() {
     QList<int> ids;
     for (int row = 0; row < browser_->listModel->rowCount(); ++row)
-        ids << browser_->listModel->IncidentId(row);
+        ids << browser_->listModel->incidentId(row);
     return ids;
 }
 
@@ -175,19 +178,19 @@ void TestBrowse::listShowsIncidentsOfSelectedNode() {
     QCOMPARE(browser_->CurrentFolderId, folder.isEmpty() ? 0 : folderId(path_, folder));
 
     // The first row's cells, as the views of the workspace write them.
-    const TBrowseIncidentsModel* model = browser_->listModel;
+    const TIncidentsModel* model = browser_->listModel;
     const auto cell = [model](int column) {
         return model->data(model->index(0, column)).toString();
     };
-    QCOMPARE(cell(TBrowseIncidentsModel::ColumnID), expected.first().at(0).toString());
-    QCOMPARE(cell(TBrowseIncidentsModel::ColumnSubject), expected.first().at(1).toString());
-    QCOMPARE(cell(TBrowseIncidentsModel::ColumnState),
+    QCOMPARE(cell(TIncidentsModel::ColumnID), expected.first().at(0).toString());
+    QCOMPARE(cell(TIncidentsModel::ColumnSubject), expected.first().at(1).toString());
+    QCOMPARE(cell(TIncidentsModel::ColumnState),
              dmData->StatusList.at(expected.first().at(2).toInt() - 1).Description);
     const int from = expected.first().at(3).toInt();
     for (const TUser& user : dmData->UsersList)
         if (user.Id == from)
-            QCOMPARE(cell(TBrowseIncidentsModel::ColumnFrom), user.Name);
-    QVERIFY(!cell(TBrowseIncidentsModel::ColumnCreateDate).isEmpty());
+            QCOMPARE(cell(TIncidentsModel::ColumnFrom), user.Name);
+    QVERIFY(!cell(TIncidentsModel::ColumnCreateDate).isEmpty());
     QVERIFY(!model->data(model->index(0, 0), Qt::DecorationRole).value<QIcon>().isNull());
 }
 
@@ -236,7 +239,7 @@ void TestBrowse::openingAndCreatingIncidents() {
     browser_->SelectIncident(); // no row selected: nothing happens
     QVERIFY(opened.isEmpty());
 
-    const int second = browser_->listModel->IncidentId(1);
+    const int second = browser_->listModel->incidentId(1);
     QTreeView* list = browser_->ViewList;
     const QRect rect = list->visualRect(browser_->listModel->index(1, 1));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
@@ -261,6 +264,8 @@ void TestBrowse::deleteIncident() {
     QFETCH(QString, answer);
     QFETCH(bool, deleted);
     openBrowser();
+    QAbstractItemModelTester tester(browser_->listModel,
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
     select("Documentation");
     const QList<int> before = listedIds();
     const int victim = before.at(1);
@@ -531,6 +536,29 @@ void TestBrowse::activationInWorkspaceReloadsList() {
     QPointer<TFBrowseIncidents> closed(browser);
     frame->close();
     QTRY_VERIFY(closed.isNull());
+}
+
+void TestBrowse::readErrorInASlotIsShown_data() {
+    QTest::addColumn<bool>("timer"); // the delayed selection, or the refresh button
+    QTest::newRow("selection delay") << true;
+    QTest::newRow("refresh button") << false;
+}
+
+void TestBrowse::readErrorInASlotIsShown() {
+    QFETCH(bool, timer);
+    openBrowser();
+    dmData->CloseConnection(); // the database is gone
+    if (timer)
+        browser_->treeList->setCurrentItem(nodeNamed(browser_->treeList, "Reports"));
+    else
+        browser_->butRefresh->click();
+    QTRY_VERIFY(!browser_->SelectionPending());
+    // The error's own text, as for any read that fails; the window stays.
+    const auto shown = TMessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().kind, TMessageBox::Kind::Error);
+    QCOMPARE(shown.first().text, QString("The database is not connected."));
+    QVERIFY(browser_->isVisible());
 }
 
 QTEST_MAIN(TestBrowse)

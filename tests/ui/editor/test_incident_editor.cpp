@@ -3,7 +3,6 @@
 // real SMTP receiver on the loopback.
 #include "uConfirm.h"
 #include "uDateTimeText.h"
-#include "uDbTestKit.h"
 #include "uFbError.h"
 #include "uFolderPathBox.h"
 #include "uIncidentDetails.h"
@@ -17,6 +16,7 @@
 #include "uNotificationMail.h"
 #include "uSettingsStore.h"
 #include "uTestSmtpServer.h"
+#include "uUiTestKit.h"
 #include "uWindowHooks.h"
 #include "udmData.h"
 
@@ -30,7 +30,6 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
 #include <memory>
@@ -59,7 +58,6 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void cleanupTestCase();
 
     void existingIncidentShowsEveryField();
     void historyInPathOrderWithEmptyUnknowns();
@@ -93,7 +91,8 @@ private:
     void run(const QString& sql);
     int idOf(const QString& table, const QString& key, const QString& where);
 
-    QTemporaryDir settingsFolder_;
+    uitestkit::Fixture kit_;
+    std::vector<std::unique_ptr<uitestkit::ModalAnswer>> answers_;
     TTestSmtpServer receiver_;
     quint16 port_ = 0;
     QString path_;
@@ -101,52 +100,23 @@ private:
 };
 
 void TestIncidentEditor::initTestCase() {
-    QVERIFY(settingsFolder_.isValid());
     // The history's order follows the user's collation; the C locale has none.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder_.path());
-    dbtestkit::prepare();
-    MessagesManager = new TMessagesManager;
-    MessagesManager->LoadLanguage(languageFilePath("English"));
-    TMessageBox::setRecording(true);
-    FConfirm = new TFConfirm;
     port_ = receiver_.start();
     QVERIFY(port_ != 0);
 }
 
-void TestIncidentEditor::cleanupTestCase() {
-    delete FConfirm;
-    FConfirm = nullptr;
-    delete MessagesManager;
-    MessagesManager = nullptr;
-}
-
 void TestIncidentEditor::init() {
-    {
-        QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Varnetic", "Quillory");
-        settings.clear();
-    }
-    TMessageBox::takeShown();
+    kit_.startTest();
     receiver_.takeMails();
     NotificationMail::SmtpPort = port_;
     questions_ = 0;
-    path_ = dbtestkit::newDatabase(true);
-    dmData = new TdmData;
-    dmData->OpenConnection(QString(), path_, "SYSDBA", QString());
-    dmData->UserName = "admin";
-    dmData->SecurityLevel = slAdministrator;
-    dmData->LoadActiveProjects();
-    dmData->LoadUsers(demoProject);
-    dmData->LoadAllProjects(demoProject);
-    QVERIFY(dmData->LoadLookupLists(false));
-    dmData->UpdateQueriesList();
+    path_ = kit_.logInToNewDemo();
 }
 
 void TestIncidentEditor::cleanup() {
-    WindowHooks = {};
-    dmData->CloseConnection();
-    delete dmData;
-    dmData = nullptr;
+    answers_.clear();
+    kit_.endTest();
 }
 
 std::unique_ptr<TFIncidentDetails> TestIncidentEditor::open(int incidentId, int newFolder) {
@@ -161,16 +131,10 @@ std::unique_ptr<TFIncidentDetails> TestIncidentEditor::open(int incidentId, int 
 }
 
 void TestIncidentEditor::answerNextQuestion(const QString& button) {
-    auto* timer = new QTimer(this);
-    connect(timer, &QTimer::timeout, this, [this, timer, button] {
-        if (!FConfirm->isVisible())
-            return;
+    answers_.push_back(uitestkit::answerModal<TFConfirm>([this, button](TFConfirm* confirm) {
         ++questions_;
-        timer->deleteLater();
-        timer->stop();
-        FConfirm->findChild<QPushButton*>(button)->click();
-    });
-    timer->start(10);
+        confirm->findChild<QPushButton*>(button)->click();
+    }));
 }
 
 void TestIncidentEditor::answerQuestions(QStringList buttons, const std::function<void()>& asked) {
@@ -192,17 +156,7 @@ void TestIncidentEditor::answerQuestions(QStringList buttons, const std::functio
 
 // Read on an attachment of its own: only committed rows are seen.
 QVariant TestIncidentEditor::value(const QString& sql) {
-    TFbConnection connection;
-    connection.open(QString(), path_, "SYSDBA", QString());
-    TFbTransaction transaction(&connection);
-    TFbQuery query(&connection, &transaction);
-    query.setSQL(sql);
-    query.open();
-    const QVariant result = query.next() ? query.value(0) : QVariant();
-    query.close();
-    transaction.commit();
-    connection.close();
-    return result;
+    return uitestkit::value(path_, sql);
 }
 
 void TestIncidentEditor::run(const QString& sql) {

@@ -5,6 +5,7 @@
 #include "uListViewExport.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
+#include "uUiTestKit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -16,23 +17,8 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <functional>
-
-namespace {
-
-// Runs `act` on the export dialog once it is shown modally.
-void whenDialogShown(std::function<void(TFExportData*)> act) {
-    QTimer::singleShot(0, [act] {
-        auto* dialog = qobject_cast<TFExportData*>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
-        QVERIFY(dialog->isVisible());
-        act(dialog);
-    });
-}
-
-} // namespace
 
 class TestExportDialog : public QObject {
     Q_OBJECT
@@ -105,7 +91,8 @@ void TestExportDialog::initialStateAndSwitching() {
 }
 
 void TestExportDialog::okAtOnceIsHtmlPreview() {
-    whenDialogShown([](TFExportData* d) { QTest::mouseClick(d->butOK, Qt::LeftButton); });
+    const auto answer = uitestkit::answerModal<TFExportData>(
+        [](TFExportData* d) { QTest::mouseClick(d->butOK, Qt::LeftButton); });
     DoExportData(window_, *engine_);
     QCOMPARE(opened_, QStringList{dir_->filePath("QLX1.HTML")});
     QVERIFY(QFileInfo(opened_.first()).size() > 0);
@@ -114,7 +101,7 @@ void TestExportDialog::okAtOnceIsHtmlPreview() {
 
 void TestExportDialog::typedNameIsCsv() {
     const QString typed = dir_->filePath("list.xls");
-    whenDialogShown([typed](TFExportData* d) {
+    const auto answer = uitestkit::answerModal<TFExportData>([typed](TFExportData* d) {
         d->comboFormats->setCurrentIndex(1); // Excel: plays no part in a file export
         QTest::keyClicks(d->editDestinationFile, typed);
         QTest::mouseClick(d->butOK, Qt::LeftButton);
@@ -151,7 +138,7 @@ void TestExportDialog::filterIndexDecidesFormat() {
         index = filterIndex;
         return true;
     });
-    whenDialogShown([](TFExportData* d) {
+    const auto answer = uitestkit::answerModal<TFExportData>([](TFExportData* d) {
         QTest::mouseClick(d->butBrowse, Qt::LeftButton);
         QVERIFY(d->checkSaveToFile->isChecked());
         QTest::mouseClick(d->butOK, Qt::LeftButton);
@@ -180,7 +167,7 @@ void TestExportDialog::closingOtherwiseExportsNothing() {
     QFETCH(QString, how);
     QFETCH(QString, closedBy);
     QString seen = "unset";
-    whenDialogShown([how, &seen](TFExportData* d) {
+    const auto answer = uitestkit::answerModal<TFExportData>([how, &seen](TFExportData* d) {
         QTest::keyClicks(d->editDestinationFile, "ignored.csv");
         if (how == "cancel")
             QTest::mouseClick(d->butCancel, Qt::LeftButton);
@@ -204,7 +191,8 @@ void TestExportDialog::progressWindowWhileExporting() {
             if (w->objectName() == "frm_ProgressForm" && w->isVisible())
                 seen << QString("%1 %2x%3").arg(w->windowTitle()).arg(w->width()).arg(w->height());
     };
-    whenDialogShown([](TFExportData* d) { QTest::mouseClick(d->butOK, Qt::LeftButton); });
+    const auto answer = uitestkit::answerModal<TFExportData>(
+        [](TFExportData* d) { QTest::mouseClick(d->butOK, Qt::LeftButton); });
     DoExportData(window_, *engine_);
     QCOMPARE(seen, QStringList(2, "Exporting DataSet 300x80"));
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -249,7 +237,7 @@ void TestExportDialog::failuresAreTold() {
         index = 2; // Excel File
         return true;
     });
-    whenDialogShown([what, typed](TFExportData* d) {
+    const auto answer = uitestkit::answerModal<TFExportData>([what, typed](TFExportData* d) {
         if (what == "missing folder")
             QTest::keyClicks(d->editDestinationFile, typed);
         else if (what == "no name")
@@ -260,6 +248,7 @@ void TestExportDialog::failuresAreTold() {
     });
     TMessageBox::takeShown();
     const TqeExportResult result = DoExportData(window_, *engine_);
+    QVERIFY(answer->seen);
     QVERIFY(result.Status != esExported);
     const QList<TMessageBox::Shown> shown = TMessageBox::takeShown();
     QCOMPARE(shown.size(), 1);

@@ -4,6 +4,7 @@
 #include "uIncidentsList.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
+#include "uUiTestKit.h"
 #include "uWindowHooks.h"
 #include "udmData.h"
 
@@ -45,23 +46,15 @@ private:
     std::unique_ptr<TFIncidentsList> openList(const QString& sql);
     int rowOfIncident(const TIncidentsModel& model, int number);
 
-    TMessagesManager catalogue_;
-    std::unique_ptr<TdmData> data_;
+    uitestkit::Fixture kit_;
     QString path_;
     int editorsOpened_ = 0;
 };
 
 void TestIncidentsList::initTestCase() {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    dbtestkit::prepare();
-    MessagesManager = &catalogue_;
-    catalogue_.LoadLanguage(QString());
-    TMessageBox::setRecording(true);
     path_ = dbtestkit::newDatabase(true);
-
-    data_ = std::make_unique<TdmData>();
-    dmData = data_.get();
-    dmData->OpenConnection(QString(), path_, QStringLiteral("SYSDBA"), QString());
+    kit_.logIn(path_);
     run("UPDATE INCIDENTS SET DATE_START = '2024-03-05 00:00:00', DATE_LAST_MODIFIED = NULL "
         "WHERE DESCRIPTION = 'Wrong total in report #1'");
     run("UPDATE INCIDENTS SET DATE_START = '2024-12-31 14:07:09', "
@@ -72,30 +65,18 @@ void TestIncidentsList::initTestCase() {
         "(SELECT ID_USER FROM USERS WHERE NAME = 'editor'), "
         "(SELECT ID_USER FROM USERS WHERE NAME = 'editor'), "
         "(SELECT ID_USER FROM USERS WHERE NAME = 'editor'), 2, 1, 1, 1, 1)");
-    dmData->CloseConnection();
-    data_.reset();
+    kit_.logOut();
 }
 
 void TestIncidentsList::init() {
-    data_ = std::make_unique<TdmData>();
-    dmData = data_.get();
-    dmData->OpenConnection(QString(), path_, QStringLiteral("SYSDBA"), QString());
-    QVERIFY(dmData->LoadActiveProjects() > 0);
-    dmData->LoadUsers(1);
-    dmData->LoadAllProjects(1);
-    QVERIFY(dmData->LoadLookupLists(false));
-    dmData->UserName = QStringLiteral("admin");
-    dmData->SecurityLevel = slAdministrator;
-    dmData->UpdateQueriesList();
+    kit_.startTest();
+    kit_.logIn(path_);
     editorsOpened_ = 0;
     WindowHooks.openIncidentEditor = [this] { ++editorsOpened_; };
-    TMessageBox::takeShown();
 }
 
 void TestIncidentsList::cleanup() {
-    WindowHooks = {};
-    dmData = nullptr;
-    data_.reset();
+    kit_.endTest();
 }
 
 void TestIncidentsList::run(const QString& sql) {
@@ -115,7 +96,7 @@ std::unique_ptr<TFIncidentsList> TestIncidentsList::openList(const QString& sql)
 int TestIncidentsList::rowOfIncident(const TIncidentsModel& model, int number) {
     const QString suffix = QStringLiteral(" #%1").arg(number);
     for (int row = 0; row < model.rowCount(); ++row)
-        if (model.row(row).Subject.endsWith(suffix))
+        if (model.row(row).Description.endsWith(suffix))
             return row;
     return -1;
 }
@@ -190,19 +171,20 @@ void TestIncidentsList::rowsShowTheirTexts() {
     const int row = rowOfIncident(model, number);
     QVERIFY(row >= 0);
     const TIncidentRow& raw = model.row(row);
-    QCOMPARE(model.index(row, TIncidentsModel::ColId).data().toString(), QString::number(raw.Id));
+    QCOMPARE(model.index(row, TIncidentsModel::ColumnID).data().toString(),
+             QString::number(raw.Id));
     const int textColumns[] = {1, 2, 3, 4, 5, 6, 7, 8, 11};
     for (int i = 0; i < cells.size(); ++i)
         QCOMPARE(model.index(row, textColumns[i]).data().toString(), cells.at(i));
     // Dates that the demo script stamped at creation time read as they are.
     if (created.isNull())
-        created = DateTimeText(raw.Created);
+        created = DateTimeText(raw.DateStart);
     if (modified.isNull())
-        modified = DateTimeText(raw.LastModified);
+        modified = DateTimeText(raw.DateLastModified);
     QVERIFY(!created.isEmpty());
-    QCOMPARE(model.index(row, TIncidentsModel::ColCreateDate).data().toString(), created);
-    QCOMPARE(model.index(row, TIncidentsModel::ColLastModifyDate).data().toString(), modified);
-    QCOMPARE(raw.Status, status);
+    QCOMPARE(model.index(row, TIncidentsModel::ColumnCreateDate).data().toString(), created);
+    QCOMPARE(model.index(row, TIncidentsModel::ColumnLastModifyDate).data().toString(), modified);
+    QCOMPARE(raw.IdStatus, status);
     QVERIFY(model.index(row, 0).data(Qt::DecorationRole).canConvert<QIcon>());
 
     // The export reads the same texts a row at a time.
@@ -229,7 +211,7 @@ void TestIncidentsList::statementsStayInsideTheProject() {
     QCOMPARE(list->labelNrIncidents->text(), QString::number(count));
     QVERIFY(list->ViewList->isEnabled());
     for (int row = 0; row < count; ++row)
-        QVERIFY(!list->Incidents->row(row).Subject.startsWith(QLatin1String("Elsewhere")));
+        QVERIFY(!list->Incidents->row(row).Description.startsWith(QLatin1String("Elsewhere")));
     // Rows stand in the statement's order, ascending ids here.
     for (int row = 1; row < count; ++row)
         QVERIFY(list->Incidents->row(row - 1).Id < list->Incidents->row(row).Id);
@@ -360,13 +342,12 @@ void TestIncidentsList::exportIsConfirmedInTheStatusBar() {
     QTemporaryDir dir;
     // Types the name into the export dialog once it is shown, and confirms.
     auto exportTo = [&list](const QString& name) {
-        QTimer::singleShot(0, [name] {
-            auto* dialog = qobject_cast<TFExportData*>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
+        const auto answer = uitestkit::answerModal<TFExportData>([name](TFExportData* dialog) {
             QTest::keyClicks(dialog->editDestinationFile, name);
             QTest::mouseClick(dialog->butOK, Qt::LeftButton);
         });
         QTest::mouseClick(list->butExport, Qt::LeftButton);
+        QVERIFY(answer->seen);
     };
 
     exportTo(dir.filePath(QStringLiteral("incidents.csv")));

@@ -1,10 +1,10 @@
 #include "uConfirm.h"
-#include "uDbTestKit.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
 #include "uNewQuery.h"
 #include "uSaveQuery.h"
 #include "uSavedQueries.h"
+#include "uUiTestKit.h"
 #include "uWindowHooks.h"
 #include "udmData.h"
 
@@ -26,7 +26,6 @@
 class TestQueries : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void builderShowsItsChoices();
@@ -63,37 +62,16 @@ private:
     QList<int> ids(const QString& sql);
     int countInSecondAttachment(const QString& sql);
     int userId(const QString& name);
-    void answerConfirmLater(const QString& answer);
 
-    TMessagesManager catalogue_;
-    std::unique_ptr<TFConfirm> confirm_;
-    std::unique_ptr<TdmData> data_;
+    uitestkit::Fixture kit_;
     QString path_;
     QStringList opened_; // IncidentsSQL at each call of openIncidentsList
     int elsewhere_ = 0;  // an incident of the second project
 };
 
-void TestQueries::initTestCase() {
-    dbtestkit::prepare();
-    MessagesManager = &catalogue_;
-    catalogue_.LoadLanguage(QString());
-    TMessageBox::setRecording(true);
-    confirm_ = std::make_unique<TFConfirm>();
-    FConfirm = confirm_.get();
-}
-
 void TestQueries::init() {
-    path_ = dbtestkit::newDatabase(true);
-    data_ = std::make_unique<TdmData>();
-    dmData = data_.get();
-    dmData->OpenConnection(QString(), path_, QStringLiteral("SYSDBA"), QString());
-    dmData->LoadActiveProjects();
-    dmData->LoadUsers(1);
-    dmData->LoadAllProjects(1);
-    dmData->LoadLookupLists(false);
-    dmData->UserName = QStringLiteral("admin");
-    dmData->SecurityLevel = 0;
-    dmData->UpdateQueriesList();
+    kit_.startTest();
+    path_ = kit_.logInToNewDemo();
     QCOMPARE(dmData->CurrentProjectId(), 1);
 
     // An incident of the second project that every OR criterion below would
@@ -124,13 +102,10 @@ void TestQueries::init() {
 
     opened_.clear();
     WindowHooks.openIncidentsList = [this] { opened_.append(dmData->IncidentsSQL); };
-    TMessageBox::takeShown();
 }
 
 void TestQueries::cleanup() {
-    WindowHooks = {};
-    dmData = nullptr;
-    data_.reset();
+    kit_.endTest();
 }
 
 int TestQueries::scalar(const QString& sql) {
@@ -155,17 +130,7 @@ QList<int> TestQueries::ids(const QString& sql) {
 }
 
 int TestQueries::countInSecondAttachment(const QString& sql) {
-    TFbConnection other;
-    TFbTransaction trans(&other);
-    TFbQuery query(&other, &trans);
-    other.open(QString(), path_, QStringLiteral("SYSDBA"), QString());
-    query.setSQL(sql);
-    query.open();
-    const int value = query.next() ? query.asInteger(0) : -1;
-    query.close();
-    trans.commit();
-    other.close();
-    return value;
+    return uitestkit::scalar(path_, sql);
 }
 
 int TestQueries::userId(const QString& name) {
@@ -173,18 +138,6 @@ int TestQueries::userId(const QString& name) {
         if (user.Name == name)
             return user.Id;
     return -1;
-}
-
-// Answers the confirmation dialog once it is up: with a button ("Yes", "No",
-// "Cancel") or with Enter ("Enter"), which gives the question's default.
-void TestQueries::answerConfirmLater(const QString& answer) {
-    QTimer::singleShot(0, this, [answer] {
-        QVERIFY(QTest::qWaitForWindowActive(FConfirm));
-        if (answer == QLatin1String("Enter"))
-            QTest::keyClick(FConfirm->focusWidget(), Qt::Key_Return);
-        else
-            FConfirm->findChild<QPushButton*>("but" + answer)->click();
-    });
 }
 
 void TestQueries::clickCriterion(TFNewQuery& builder, int row) {
@@ -539,9 +492,7 @@ void TestQueries::saveFromBuilderKeepsCriteria() {
     const QStringList fragments = builder.CriteriaSql;
 
     QString handedOver;
-    QTimer::singleShot(0, this, [&] {
-        QTRY_VERIFY(qobject_cast<TFSaveQuery*>(QApplication::activeModalWidget()));
-        auto* dialog = qobject_cast<TFSaveQuery*>(QApplication::activeModalWidget());
+    const auto save = uitestkit::answerModal<TFSaveQuery>([&](TFSaveQuery* dialog) {
         handedOver = dialog->CriteriaText;
         dialog->findChild<QLineEdit*>("editName")->setText("From the builder");
         dialog->findChild<QPushButton*>("butOk")->click();
@@ -643,7 +594,7 @@ void TestQueries::savedQueriesDelete() {
 
     list->setCurrentRow(row);
     FConfirm->QuestionText.clear();
-    answerConfirmLater(answer);
+    const auto confirm = uitestkit::answerConfirm(answer);
     del->click();
     QCOMPARE(FConfirm->QuestionText,
              QStringLiteral("Are you sure you want to delete this query ?"));
@@ -674,7 +625,7 @@ void TestQueries::savedQueriesDeleteFailureKeepsEntry() {
     auto* list = dialog.findChild<QListWidget*>("listQuery");
     list->setCurrentRow(0);
     dmData->CloseConnection(); // the database is gone
-    answerConfirmLater("Yes");
+    const auto confirm = uitestkit::answerConfirm("Yes");
     int changes = 0;
     WindowHooks.queriesChanged = [&changes] { ++changes; };
     dialog.findChild<QPushButton*>("butDelete")->click();
