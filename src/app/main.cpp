@@ -45,7 +45,8 @@ QString storedLanguage() {
 }
 
 // Every window reaches the others through these (uWindowHooks.h), filled
-// here once the main window and the options dialog exist.
+// here once the main window and the options dialog exist and before the
+// login, whose creation already connects.
 void wireWindows() {
     TWindowHooks& h = WindowHooks;
     h.childArea = MainForm->mdiArea();
@@ -53,7 +54,19 @@ void wireWindows() {
     h.openIncidentsList = OpenIncidentsListWindow;
     h.closeModifiedEditors = CloseModifiedIncidentEditors;
     h.queriesChanged = [] { MainForm->ReLoadQueries(); };
+    h.mainWindow = MainForm;
 
+    h.connectionFields = [] {
+        return TConnectionFields{FOptions->ServerText(), FOptions->DatabaseText(),
+                                 FOptions->AliasText(), FOptions->UserText(),
+                                 FOptions->PasswordText()};
+    };
+    h.showConnectionSettings = [] {
+        FOptions->SetConnectionOnlyMode();
+        return FOptions->exec() == QDialog::Accepted;
+    };
+    h.preparePagesForLevel = [](int level) { FOptions->SetPagesForLevel(level); };
+    h.reloadAdminLists = [] { FOptions->ReloadAdminLists(); };
     h.trayIconChecked = [] { return FOptions->isTrayIconChecked(); };
     h.activateOptions = [] { FOptions->ActivateDefaults(); };
     h.showOptions = [] { FOptions->exec(); };
@@ -67,25 +80,6 @@ void wireWindows() {
 
     h.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     h.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
-}
-
-// The login reaches the options dialog and the main window through these.
-TFLogin::Hooks loginHooks() {
-    TFLogin::Hooks hooks;
-    hooks.connectionFields = [] {
-        return TFLogin::ConnectionFields{FOptions->ServerText(), FOptions->DatabaseText(),
-                                         FOptions->AliasText(), FOptions->UserText(),
-                                         FOptions->PasswordText()};
-    };
-    hooks.showConnectionSettings = [] {
-        FOptions->SetConnectionOnlyMode();
-        return FOptions->exec() == QDialog::Accepted;
-    };
-    hooks.preparePagesForLevel = [](int level) { FOptions->SetPagesForLevel(level); };
-    hooks.reloadAdminLists = [] { FOptions->ReloadAdminLists(); };
-    hooks.queriesChanged = [] { runHook(WindowHooks.queriesChanged); };
-    hooks.mainWindow = MainForm;
-    return hooks;
 }
 
 // A termination signal ends the program the way its own commands do: the main
@@ -156,7 +150,7 @@ int main(int argc, char** argv) {
                      &TMainForm::BringToFront);
     FOptions = new TFOptions(MainForm);
     wireWindows();
-    FLogin = new TFLogin(loginHooks(), MainForm);
+    FLogin = new TFLogin(MainForm);
     FConfirm = new TFConfirm(MainForm);
 
     // A splash that stepped aside for a message has nothing left to show.

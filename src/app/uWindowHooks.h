@@ -1,9 +1,16 @@
 #pragma once
 
+#include <QString>
 #include <functional>
 
 class QMdiArea;
 class QUrl;
+class QWidget;
+
+// Where the database is, as the options dialog's connection page holds it.
+struct TConnectionFields {
+    QString server, database, alias, user, password;
+};
 
 // How the program's windows reach each other without linking each other's
 // libraries: a window that needs another calls a hook here, and start-up
@@ -11,8 +18,6 @@ class QUrl;
 // hook says who provides it and who calls it. A caller skips an empty hook,
 // so a window shown on its own (as in tests) does nothing there. Tests fill
 // the hooks they need and reset the set between cases. UI thread only.
-//
-// The login is wired apart, through TFLogin::Hooks.
 struct TWindowHooks {
     // The workspace: the main window's frame of child windows.
 
@@ -40,14 +45,31 @@ struct TWindowHooks {
     // Called by the login and by the saved-queries dialog after a delete.
     std::function<void()> queriesChanged;
 
-    // The options dialog. Provided by it; called by the main window.
+    // The main window itself. Provided by the main window. Read by the login,
+    // which gives it the project's caption and the stored geometry.
+    QWidget* mainWindow = nullptr;
 
-    // Whether its tray switch is on.
+    // The options dialog. Provided by it.
+
+    // The connection fields of its connection page. Called by the login to
+    // connect.
+    std::function<TConnectionFields()> connectionFields;
+    // Shows it reduced to its connection page, modally; true on OK, which it
+    // gives only after its own connection test succeeded. Called by the login
+    // while connecting fails and by its "change database" link.
+    std::function<bool()> showConnectionSettings;
+    // Rebuilds its page tree for a security level. Called by the login once
+    // the account is known.
+    std::function<void(int)> preparePagesForLevel;
+    // Refills its project and account lists. Called by the login.
+    std::function<void()> reloadAdminLists;
+    // Whether its tray switch is on. Called by the main window.
     std::function<bool()> trayIconChecked;
     // Its activation step: refills the default lists with the stored
-    // defaults. Called at each activation of the main window.
+    // defaults. Called by the main window at each of its activations.
     std::function<void()> activateOptions;
-    // Shows it modally (the Options command, the tray menu's Options).
+    // Shows it modally. Called by the main window (the Options command, the
+    // tray menu's Options).
     std::function<void()> showOptions;
 
     // The main window's commands that open other windows. Provided by each

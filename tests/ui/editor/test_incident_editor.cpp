@@ -683,11 +683,10 @@ void TestIncidentEditor::trailingBlankLoginCreatesIncident() {
     dmData->CloseConnection();
     delete dmData;
     dmData = new TdmData;
-    TFLogin::Hooks hooks;
-    hooks.connectionFields = [this] {
-        return TFLogin::ConnectionFields{QString(), path_, "Demo", "SYSDBA", QString()};
+    WindowHooks.connectionFields = [this] {
+        return TConnectionFields{QString(), path_, "Demo", "SYSDBA", QString()};
     };
-    TFLogin login(hooks);
+    TFLogin login;
     login.findChild<QLineEdit*>("editName")->setText("admin ");
     login.findChild<QLineEdit*>("editRassword")->setText("vexil");
     login.OnOK();
