@@ -70,6 +70,10 @@ TFLogin::TFLogin(QWidget* parent) : QDialog(parent) {
     lbChangeDatabase = makeLabel(this, "lbChangeDatabase");
     lbChangeDatabase->setCursor(Qt::PointingHandCursor);
     lbChangeDatabase->setTextFormat(Qt::RichText);
+    // The link is reached with Tab and followed with Enter, like a button.
+    lbChangeDatabase->setTextInteractionFlags(Qt::LinksAccessibleByMouse |
+                                              Qt::LinksAccessibleByKeyboard);
+    lbChangeDatabase->setFocusPolicy(Qt::StrongFocus);
     connect(lbChangeDatabase, &QLabel::linkActivated, this, [this] { ChangeDataBase(); });
     BtnOK = new QPushButton(this);
     BtnOK->setObjectName(QStringLiteral("BtnOK"));
@@ -78,6 +82,12 @@ TFLogin::TFLogin(QWidget* parent) : QDialog(parent) {
     BtnCancel = new QPushButton(this);
     BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
     BtnCancel->setAutoDefault(false);
+
+    // Each label names its box (for screen readers, and Alt with the
+    // label's marked letter).
+    lbProject->setBuddy(comboProjects);
+    lbName->setBuddy(editName);
+    lbPassword->setBuddy(editRassword);
 
     auto* form = new QFormLayout;
     form->addRow(lbDataBase, lbDatabaseAlias);
@@ -112,6 +122,8 @@ void TFLogin::LoadMessages() {
     lbChangeDatabase->setText(
         QStringLiteral("<a href=\"#\">%1</a>").arg(m.ChangeDatabase.toHtmlEscaped()));
     lbChangeDatabase->setToolTip(m.ChangeDatabaseHint);
+    lbChangeDatabase->setAccessibleName(m.ChangeDatabase);
+    lbChangeDatabase->setAccessibleDescription(m.ChangeDatabaseHint);
     BtnOK->setText(m.OK);
     BtnOK->setToolTip(m.OKHint);
     BtnCancel->setText(m.Cancel);
@@ -327,6 +339,11 @@ void TFLogin::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // On the "Change database" link Enter follows it, as a click does.
+        if (lbChangeDatabase->hasFocus()) {
+            ChangeDataBase();
+            return;
+        }
         runGuarded([this] { OnOK(); });
         return;
     }

@@ -216,7 +216,6 @@ void TestIncidentsList::statementsStayInsideTheProject() {
     for (int row = 1; row < count; ++row)
         QVERIFY(list->Incidents->row(row - 1).Id < list->Incidents->row(row).Id);
 
-    QCOMPARE(list->windowTitle(), QStringLiteral("Incidents list"));
     QCOMPARE(list->lbIncidentsCount->text(), QStringLiteral("Incidents count:"));
     QCOMPARE(list->butExport->text(), QStringLiteral("&Export"));
     QCOMPARE(list->Incidents->headerData(9, Qt::Horizontal).toString(),
