@@ -191,13 +191,12 @@ void TMainForm::createMenus() {
         }
     });
     WindowsItem->addSeparator();
+    // Ctrl+W and Ctrl+F4 belong to each child window's own Close command,
+    // and the frame moves on with Ctrl+Tab after every control had its
+    // chance (the incident memo types a tab with it): these entries show the
+    // keys without claiming them as their shortcuts.
     WindowCloseItem = addEntry(WindowsItem, "WindowCloseItem", nullptr);
-    WindowCloseItem->setShortcuts(
-        {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4)});
     connect(WindowCloseItem, &QAction::triggered, mdiArea_, &QMdiArea::closeActiveSubWindow);
-    // The frame itself moves on with Ctrl+Tab, after every control had its
-    // chance (the incident memo types a tab with it): the entry only shows
-    // the key, it does not claim it as a shortcut.
     WindowNextItem = addEntry(WindowsItem, "WindowNextItem", nullptr);
     connect(WindowNextItem, &QAction::triggered, mdiArea_, &QMdiArea::activateNextSubWindow);
     connect(WindowsItem, &QMenu::aboutToShow, this, &TMainForm::fillWindowsMenu);
@@ -346,7 +345,7 @@ void TMainForm::LoadMessages() {
     entry(HelpShowDocumentation, m.MenuHelpShowDocumentation, m.MenuHelpShowDocumentationHint);
     entry(HelpAboutItem, m.MenuHelpAbout, m.MenuHelpAboutHint);
     entry(GoToIncidentItem, m.MenuGoToIncident, m.MenuGoToIncidentHint);
-    entry(WindowCloseItem, m.MenuWindowClose, m.MenuWindowCloseHint);
+    entry(WindowCloseItem, m.MenuWindowClose + QStringLiteral("\tCtrl+W"), m.MenuWindowCloseHint);
     entry(WindowNextItem, m.MenuWindowNext + QStringLiteral("\tCtrl+Tab"), m.MenuWindowNextHint);
 
     setHint(ToolButtonOptions, m.MenuOptionsHint);
