@@ -7,9 +7,9 @@
 #include "udmData.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QSettings>
@@ -358,8 +358,9 @@ void TestMainWindow::keysMoveBetweenChildWindows() {
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
     QMdiArea* area = form_->mdiArea();
     QList<QPointer<QMdiSubWindow>> children;
-    for (const QString& title : {QStringLiteral("All incidents"), QStringLiteral("Incidents - Mine"),
-                                 QStringLiteral("Browse incidents")}) {
+    for (const QString& title :
+         {QStringLiteral("All incidents"), QStringLiteral("Incidents - Mine"),
+          QStringLiteral("Browse incidents")}) {
         auto* content = new QLineEdit;
         content->setWindowTitle(title);
         QMdiSubWindow* child = area->addSubWindow(content);
