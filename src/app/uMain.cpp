@@ -273,8 +273,11 @@ void TMainForm::createToolBar() {
     ToolBar->addWidget(ToolButtonFavorites);
     // The toolbar is part of the window's Tab order, like every control.
     for (QAction* action : ToolBar->actions())
-        if (auto* toolButton = qobject_cast<QToolButton*>(ToolBar->widgetForAction(action)))
+        if (auto* toolButton = qobject_cast<QToolButton*>(ToolBar->widgetForAction(action))) {
             toolButton->setFocusPolicy(Qt::TabFocus);
+            if (toolButton->objectName().isEmpty())
+                toolButton->setObjectName(action->objectName());
+        }
 
     auto* spacer = new QWidget(ToolBar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

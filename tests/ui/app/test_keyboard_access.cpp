@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QTreeView>
 #include <QtTest>
 
 // The program's main windows read as a screen reader reads them and walked
@@ -126,6 +127,13 @@ std::unique_ptr<QWidget> TestKeyboardAccess::makeWindow(const QString& kind) {
     }
     if (kind == QLatin1String("main window"))
         return std::make_unique<TMainForm>();
+    if (kind == QLatin1String("incidents list in the main window")) {
+        auto form = std::make_unique<TMainForm>();
+        WindowHooks.childArea = form->mdiArea();
+        dmData->IncidentsSQL = TdmData::IncidentsStatement(uitestkit::demoProject, QString());
+        OpenIncidentsListWindow();
+        return form;
+    }
     if (kind == QLatin1String("incidents list")) {
         dmData->IncidentsSQL = TdmData::IncidentsStatement(uitestkit::demoProject, QString());
         return std::make_unique<TFIncidentsList>();
@@ -139,8 +147,13 @@ void TestKeyboardAccess::controlsAreNamedAndReachedByTab_data() {
     QTest::addColumn<QStringList>("mustReach"); // as well as every interactive control
     QTest::newRow("login") << "login" << QStringList{"comboProjects",    "editName", "editRassword",
                                                      "lbChangeDatabase", "BtnOK",    "BtnCancel"};
-    QTest::newRow("main window") << "main window" << QStringList{"ToolButtonFavorites"};
+    QTest::newRow("main window") << "main window"
+                                 << QStringList{"ToolButtonOptions", "ToolButtonBrowse",
+                                                "ToolButtonAllIncidents", "ToolButtonBuildQuery",
+                                                "ToolButtonFavorites"};
     QTest::newRow("incidents list") << "incidents list" << QStringList{"butExport", "ViewList"};
+    QTest::newRow("incidents list in the main window")
+        << "incidents list in the main window" << QStringList{"butExport", "ViewList"};
     QTest::newRow("incident editor")
         << "incident editor"
         << QStringList{"editVersion",   "comboPath",     "editSubject",   "comboState",
@@ -155,6 +168,12 @@ void TestKeyboardAccess::controlsAreNamedAndReachedByTab() {
     window->show();
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    // A child window of the workspace keeps Tab within itself.
+    QWidget* scope = window.get();
+    if (auto* child = window->findChild<TFIncidentsList*>()) {
+        scope = child;
+        child->ViewList->setFocus();
+    }
     if (!QApplication::focusWidget())
         QTest::keyClick(window.get(), Qt::Key_Tab);
     QVERIFY(QApplication::focusWidget());
@@ -162,25 +181,25 @@ void TestKeyboardAccess::controlsAreNamedAndReachedByTab() {
     const QSet<QWidget*> reached = tabbedThrough();
     QStringList problems;
     for (const QString& name : mustReach) {
-        auto* w = window->findChild<QWidget*>(name);
+        auto* w = scope->findChild<QWidget*>(name);
         if (!w)
             problems << name + QStringLiteral(": missing");
+        else if (!reached.contains(w))
+            problems << describe(w) + QStringLiteral(": not reached by Tab");
     }
-    int checked = 0;
-    for (QWidget* w : window->findChildren<QWidget*>()) {
-        if (!interactive(w, window.get()))
+    for (QWidget* w : scope->findChildren<QWidget*>()) {
+        if (!interactive(w, scope))
             continue;
-        ++checked;
         const QString problem = nameProblem(w);
         if (!problem.isEmpty())
             problems << describe(w) + QStringLiteral(": ") + problem;
-        // Read-only boxes that Tab passes on purpose still need their name.
-        if (w->focusPolicy() & Qt::TabFocus && !reached.contains(w))
-            problems << describe(w) + QStringLiteral(": not reached by Tab");
-        else if (mustReach.contains(w->objectName()) && !reached.contains(w))
+        // Only a read-only box that Tab passes on purpose (it takes the focus
+        // by a click alone) may stay out of the Tab order; it still needs its
+        // name.
+        if (w->focusPolicy() != Qt::ClickFocus && !reached.contains(w) &&
+            !mustReach.contains(w->objectName()))
             problems << describe(w) + QStringLiteral(": not reached by Tab");
     }
-    QVERIFY(checked >= mustReach.size());
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("\n"))));
 }
 
