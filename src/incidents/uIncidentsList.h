@@ -1,11 +1,13 @@
 #pragma once
 
 #include "uIncidentsModel.h"
+#include "uIncidentsProxyModel.h"
 #include "uListViewExport.h"
 
 #include <QWidget>
 
 class QLabel;
+class QLineEdit;
 class QModelIndex;
 class QPushButton;
 class QStatusBar;
@@ -13,8 +15,9 @@ class QTreeView;
 
 // The incidents list: a child window that runs dmData->IncidentsSQL once,
 // when first shown, and lists its rows. Double click opens the row's incident
-// in an editor; Export hands the list to the export dialog and this window's
-// own engine, and the status bar confirms a finished export. Read errors are
+// in an editor; the filter box narrows the rows shown and the header sorts
+// them; Export hands the rows as shown to the export dialog and this
+// window's own engine, and the status bar confirms a finished export. Read errors are
 // not caught here: they reach the general error handler and leave the list
 // disabled without count or captions.
 class TFIncidentsList : public QWidget {
@@ -28,17 +31,22 @@ public:
     void DoExportData();
 
     QPushButton* butExport;
+    QLineEdit* editFilter;
     QLabel* lbIncidentsCount;
     QLabel* labelNrIncidents;
     QTreeView* ViewList;
     QStatusBar* StatusBar;
     TIncidentsModel* Incidents;
+    // The rows as the view shows them: filtered and sorted.
+    TIncidentsProxyModel* Shown;
     TqeListViewExport* qeListViewExport;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void showCount();
+
     bool loaded_ = false;
 };
 
