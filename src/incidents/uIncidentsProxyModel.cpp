@@ -4,15 +4,20 @@
 #include "uIncidentsModel.h"
 
 #include <QCollator>
+#include <QLocale>
 #include <QSet>
 #include <algorithm>
+#include <iterator>
 #include <numeric>
+#include <thread>
 
 namespace {
 
 using Column = TIncidentsModel::Column;
 
 enum Match : char { Unknown, Yes, No };
+
+constexpr int SecondsPerDay = 24 * 60 * 60;
 
 // Lookup ids are small table keys; a larger one is matched every time.
 constexpr int MaxCachedLookupId = 4096;
@@ -89,6 +94,8 @@ void TIncidentsProxyModel::forgetSourceState() {
     for (auto& matches : lookupMatch_)
         matches.clear();
     userMatch_.clear();
+    dayMatch_.clear();
+    timeMatch_.clear();
     dayTexts_.clear();
     timeTexts_.clear();
 }
@@ -101,6 +108,8 @@ void TIncidentsProxyModel::setFilterText(const QString& text) {
     for (auto& matches : lookupMatch_)
         matches.clear();
     userMatch_.clear();
+    dayMatch_.clear();
+    timeMatch_.clear();
     if (needle_.isEmpty()) {
         dayTexts_.clear();
         timeTexts_.clear();
@@ -111,7 +120,10 @@ void TIncidentsProxyModel::setFilterText(const QString& text) {
     datesCanMatch_ = std::all_of(needle_.begin(), needle_.end(), [&](QChar c) {
         return alphabet.contains(c.toLower()) || c == QLatin1Char(' ');
     });
-    invalidateFilter();
+    // A full rebuild filters and sorts every row once; telling the base class
+    // of a changed filter instead moves rows in and out of a sorted list one
+    // at a time, which grows with the square of a long list.
+    invalidate();
 }
 
 int TIncidentsProxyModel::sourceRow(int proxyRow) const {
@@ -132,11 +144,21 @@ const QString* TIncidentsProxyModel::RowTexts(int row) const {
 void TIncidentsProxyModel::rankTextColumn(int column) const {
     const int rows = incidents_->rowCount();
     // Collating each distinct text once: user and category columns hold few.
+    // Subjects are nearly all different: looking for equal ones costs more
+    // than it saves.
+    const bool mostlyDistinct = column == Column::ColumnSubject;
     QHash<QString, int> distinctIndex;
     QStringList distinct;
     std::vector<int> distinctOf(size_t(rows), 0);
+    if (mostlyDistinct)
+        distinct.reserve(rows);
     for (int row = 0; row < rows; ++row) {
         const QString text = incidents_->cellText(row, column);
+        if (mostlyDistinct) {
+            distinctOf[size_t(row)] = row;
+            distinct << text;
+            continue;
+        }
         auto found = distinctIndex.constFind(text);
         if (found == distinctIndex.constEnd()) {
             found = distinctIndex.insert(text, int(distinct.size()));
@@ -144,11 +166,28 @@ void TIncidentsProxyModel::rankTextColumn(int column) const {
         }
         distinctOf[size_t(row)] = found.value();
     }
-    QCollator collator;
+    // Making the keys is most of the work: a long list shares it with a
+    // second thread, each with a collator of its own.
+    const QLocale locale;
     std::vector<QCollatorSortKey> keys;
     keys.reserve(size_t(distinct.size()));
-    for (const QString& text : std::as_const(distinct))
-        keys.push_back(collator.sortKey(text));
+    const qsizetype half = distinct.size() > 20000 ? distinct.size() / 2 : 0;
+    std::vector<QCollatorSortKey> upper;
+    std::thread helper;
+    if (half > 0)
+        helper = std::thread([&] {
+            const QCollator collator(locale);
+            upper.reserve(size_t(distinct.size() - half));
+            for (qsizetype i = half; i < distinct.size(); ++i)
+                upper.push_back(collator.sortKey(distinct.at(i)));
+        });
+    const QCollator collator(locale);
+    const qsizetype own = half > 0 ? half : distinct.size();
+    for (qsizetype i = 0; i < own; ++i)
+        keys.push_back(collator.sortKey(distinct.at(i)));
+    if (helper.joinable())
+        helper.join();
+    std::move(upper.begin(), upper.end(), std::back_inserter(keys));
     std::vector<int> order(keys.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(),
@@ -191,24 +230,50 @@ bool TIncidentsProxyModel::lessThan(const QModelIndex& left, const QModelIndex& 
     }
 }
 
+const QString& TIncidentsProxyModel::dayText(const QDate& date) const {
+    auto day = dayTexts_.constFind(date.toJulianDay());
+    if (day == dayTexts_.constEnd())
+        day = dayTexts_.insert(date.toJulianDay(), ShortDateText(date));
+    return day.value();
+}
+
+const QString& TIncidentsProxyModel::timeText(int second) const {
+    auto clock = timeTexts_.constFind(second);
+    if (clock == timeTexts_.constEnd())
+        clock = timeTexts_.insert(second, LongTimeText(QTime(0, 0).addSecs(second)));
+    return clock.value();
+}
+
 bool TIncidentsProxyModel::dateContains(const QDateTime& moment) const {
     if (!moment.isValid())
         return false;
     const QDate date = moment.date();
-    auto day = dayTexts_.constFind(date.toJulianDay());
-    if (day == dayTexts_.constEnd())
-        day = dayTexts_.insert(date.toJulianDay(), ShortDateText(date));
-    dateScratch_ = day.value();
     const QTime time = moment.time();
-    if (time != QTime(0, 0)) {
-        const int msecs = time.msecsSinceStartOfDay();
-        auto clock = timeTexts_.constFind(msecs);
-        if (clock == timeTexts_.constEnd())
-            clock = timeTexts_.insert(msecs, LongTimeText(time));
-        dateScratch_ += QLatin1Char(' ');
-        dateScratch_ += clock.value();
+    const bool midnight = time == QTime(0, 0);
+    // The long time format shows no fractions of a second.
+    const int second = time.msecsSinceStartOfDay() / 1000;
+    if (needle_.contains(QLatin1Char(' '))) {
+        // It may span the date and the time: look at the whole text.
+        dateScratch_ = dayText(date);
+        if (!midnight)
+            dateScratch_ += QLatin1Char(' ') + timeText(second);
+        return dateScratch_.contains(needle_, Qt::CaseInsensitive);
     }
-    return dateScratch_.contains(needle_, Qt::CaseInsensitive);
+    // Else it lies in one of them: each day and each second is looked at once.
+    auto day = dayMatch_.constFind(date.toJulianDay());
+    if (day == dayMatch_.constEnd())
+        day = dayMatch_.insert(date.toJulianDay(),
+                               dayText(date).contains(needle_, Qt::CaseInsensitive));
+    if (day.value())
+        return true;
+    if (midnight)
+        return false;
+    if (timeMatch_.empty())
+        timeMatch_.assign(SecondsPerDay, Unknown);
+    char& match = timeMatch_[size_t(second)];
+    if (match == Unknown)
+        match = timeText(second).contains(needle_, Qt::CaseInsensitive) ? Yes : No;
+    return match == Yes;
 }
 
 bool TIncidentsProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const {

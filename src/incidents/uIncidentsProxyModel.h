@@ -55,6 +55,8 @@ private:
     void forgetSourceState();
     void rankTextColumn(int column) const;
     bool dateContains(const QDateTime& moment) const;
+    const QString& dayText(const QDate& date) const;
+    const QString& timeText(int second) const;
 
     TIncidentsModel* incidents_ = nullptr;
     QString needle_;
@@ -69,10 +71,12 @@ private:
     // 2 no), and whether a date text could contain it at all.
     mutable std::vector<char> lookupMatch_[4];
     mutable QHash<int, bool> userMatch_;
+    mutable QHash<qint64, bool> dayMatch_;
+    mutable std::vector<char> timeMatch_; // by second of the day
     bool needleIsDigits_ = false;
     bool datesCanMatch_ = false;
-    // Date and time texts already made while filtering, by day and by second;
-    // dropped when the filter is cleared or the rows change.
+    // Date and time texts already made while filtering, by day and by second
+    // of the day; dropped when the filter is cleared or the rows change.
     mutable QHash<qint64, QString> dayTexts_;
     mutable QHash<int, QString> timeTexts_;
     mutable QString dateScratch_;
