@@ -1,8 +1,9 @@
-# The model of every incident list, the browser's and the incidents list's
-# (no widgets; tests check it with the model tester), and the setup of the
-# views that show it.
+# The model of every incident list, the browser's and the incidents list's,
+# and the sorted, filtered view of it (no widgets; tests check them with the
+# model tester), and the setup of the views that show them.
 add_library(quillory_incidentsmodel STATIC
   ${CMAKE_CURRENT_LIST_DIR}/uIncidentsModel.cpp ${CMAKE_CURRENT_LIST_DIR}/uIncidentsModel.h
+  ${CMAKE_CURRENT_LIST_DIR}/uIncidentsProxyModel.cpp ${CMAKE_CURRENT_LIST_DIR}/uIncidentsProxyModel.h
 )
 target_include_directories(quillory_incidentsmodel PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(quillory_incidentsmodel PUBLIC quillory_incidentrecord quillory_export
@@ -10,6 +11,7 @@ target_link_libraries(quillory_incidentsmodel PUBLIC quillory_incidentrecord qui
 
 add_library(quillory_incidentlistview STATIC
   ${CMAKE_CURRENT_LIST_DIR}/uIncidentListView.cpp ${CMAKE_CURRENT_LIST_DIR}/uIncidentListView.h
+  ${CMAKE_CURRENT_LIST_DIR}/uQuickFilter.cpp ${CMAKE_CURRENT_LIST_DIR}/uQuickFilter.h
 )
 target_link_libraries(quillory_incidentlistview PUBLIC quillory_incidentsmodel Qt6::Widgets)
 

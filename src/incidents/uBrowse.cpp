@@ -6,8 +6,10 @@
 #include "uFolderTree.h"
 #include "uIncidentListView.h"
 #include "uIncidentsModel.h"
+#include "uIncidentsProxyModel.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
+#include "uQuickFilter.h"
 #include "uSlotGuard.h"
 #include "uWindowHooks.h"
 #include "uWorkspace.h"
@@ -18,6 +20,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QSplitter>
@@ -123,14 +126,28 @@ TFBrowseIncidents::TFBrowseIncidents(QWidget* parent) : QWidget(parent) {
 
     listModel = new TIncidentsModel(this);
     listModel->setObjectName("listModel");
-    ViewList = new QTreeView;
+    listPanel = new QWidget;
+    listPanel->setObjectName("listPanel");
+    ViewList = new QTreeView(listPanel);
     ViewList->setObjectName("ViewList");
-    SetupIncidentListView(ViewList, listModel);
+    listShown = SetupIncidentListView(ViewList, listModel);
+    editFilter = CreateQuickFilter(listPanel, this, listShown);
+    lbFilterCount = new QLabel(listPanel);
+    lbFilterCount->setObjectName("lbFilterCount");
+    auto* filterLayout = new QHBoxLayout;
+    filterLayout->setContentsMargins(2, 2, 2, 2);
+    filterLayout->addWidget(editFilter, 1);
+    filterLayout->addWidget(lbFilterCount);
+    auto* listLayout = new QVBoxLayout(listPanel);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(0);
+    listLayout->addLayout(filterLayout);
+    listLayout->addWidget(ViewList, 1);
 
     splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName("splitter");
     splitter->addWidget(treeList);
-    splitter->addWidget(ViewList);
+    splitter->addWidget(listPanel);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({220, 600});
 
@@ -204,6 +221,15 @@ TFBrowseIncidents::TFBrowseIncidents(QWidget* parent) : QWidget(parent) {
     }
     connect(ViewList, &QAbstractItemView::doubleClicked, this,
             guardedSlot(this, &TFBrowseIncidents::SelectIncident));
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(listShown, signal, this, &TFBrowseIncidents::showFilterCount);
+    connect(listShown, &QAbstractItemModel::modelReset, this, &TFBrowseIncidents::showFilterCount);
+    connect(listShown, &QAbstractItemModel::layoutChanged, this,
+            &TFBrowseIncidents::showFilterCount);
+    // A filter that hides no row changes no row.
+    connect(editFilter, &QLineEdit::textChanged, this, &TFBrowseIncidents::showFilterCount);
+    setTabOrder(treeList, editFilter);
+    setTabOrder(editFilter, ViewList);
 
     selectionDelay_.setSingleShot(true);
     selectionDelay_.setInterval(SelectionDelayMs);
@@ -240,6 +266,8 @@ void TFBrowseIncidents::LoadMessages() {
     butContentMenu->setAccessibleName(t.ContentMenu);
     treeList->setAccessibleName(t.TreeName);
     ViewList->setAccessibleName(t.ListName);
+    SetQuickFilterText(editFilter, t.Filter);
+    showFilterCount();
 }
 
 void TFBrowseIncidents::showEvent(QShowEvent* event) {
@@ -353,7 +381,15 @@ void TFBrowseIncidents::PutFocusOnFolder(int folderId) {
 
 int TFBrowseIncidents::SelectedRow() const {
     const QModelIndexList rows = ViewList->selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rows.first().row();
+    return rows.isEmpty() ? -1 : listShown->sourceRow(rows.first().row());
+}
+
+void TFBrowseIncidents::showFilterCount() {
+    // The browser shows no count of its own: only a filter's result.
+    lbFilterCount->setText(
+        listShown->isFiltering()
+            ? ShownRowsText(*listShown, MessagesManager->BrowseIncidents.FilteredCount)
+            : QString());
 }
 
 void TFBrowseIncidents::SelectIncident() {

@@ -6,6 +6,7 @@
 class QAction;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QSplitter;
 class QToolButton;
@@ -13,6 +14,7 @@ class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TIncidentsModel;
+class TIncidentsProxyModel;
 
 // The project tree browser: the current project's folders on the left, the
 // incidents filed directly in the selected folder on the right. A child
@@ -53,8 +55,13 @@ public:
     QToolButton* butContentMenu;
     QSplitter* splitter;
     QTreeWidget* treeList;
+    QWidget* listPanel;
+    QLineEdit* editFilter;
+    QLabel* lbFilterCount;
     QTreeView* ViewList;
     TIncidentsModel* listModel;
+    // The rows as the view shows them: filtered and sorted.
+    TIncidentsProxyModel* listShown;
     QMenu* popupMenu;
     QAction* MenuOpenIncident;
     QAction* MenuAddIncident;
@@ -78,7 +85,9 @@ private:
     void ReportSelection();
     // Runs the folder dialog; true when it saved.
     bool RunFolderDialog(const QString& name, int folderId, int parentId);
+    // The model row of the selected incident; -1 when none is selected.
     int SelectedRow() const;
+    void showFilterCount();
 
     QTimer selectionDelay_;
     bool shown_ = false;

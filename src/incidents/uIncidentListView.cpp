@@ -1,11 +1,12 @@
 #include "uIncidentListView.h"
 
 #include "uIncidentsModel.h"
+#include "uIncidentsProxyModel.h"
 
 #include <QHeaderView>
 #include <QTreeView>
 
-void SetupIncidentListView(QTreeView* view, TIncidentsModel* model) {
+TIncidentsProxyModel* SetupIncidentListView(QTreeView* view, TIncidentsModel* model) {
     view->setRootIsDecorated(false);
     view->setItemsExpandable(false);
     view->setUniformRowHeights(true);
@@ -13,9 +14,15 @@ void SetupIncidentListView(QTreeView* view, TIncidentsModel* model) {
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSortingEnabled(false);
+    auto* proxy = new TIncidentsProxyModel(view);
+    proxy->setObjectName(QStringLiteral("proxyModel"));
+    proxy->setSourceModel(model);
     view->setIconSize(QSize(20, 20));
-    view->setModel(model);
+    view->setModel(proxy);
     view->header()->setStretchLastSection(false);
     view->header()->resizeSection(TIncidentsModel::ColumnSubject, 260);
+    // No column: enabling sorting then keeps the loaded order.
+    view->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    view->setSortingEnabled(true);
+    return proxy;
 }

@@ -3,6 +3,7 @@
 #include "uExportSettings.h"
 #include "uIncidentListView.h"
 #include "uMessagesManager.h"
+#include "uQuickFilter.h"
 #include "uSlotGuard.h"
 #include "uWindowHooks.h"
 #include "uWorkspace.h"
@@ -12,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStatusBar>
@@ -30,19 +32,20 @@ TFIncidentsList::TFIncidentsList(QWidget* parent) : QWidget(parent) {
     labelNrIncidents = new QLabel(this);
     labelNrIncidents->setObjectName(QStringLiteral("labelNrIncidents"));
 
-    auto* strip = new QHBoxLayout;
-    strip->addWidget(butExport);
-    strip->addStretch(1);
-    strip->addWidget(lbIncidentsCount);
-    strip->addWidget(labelNrIncidents);
-
     Incidents = new TIncidentsModel(this);
     Incidents->setObjectName(QStringLiteral("Incidents"));
     ViewList = new QTreeView(this);
     ViewList->setObjectName(QStringLiteral("ViewList"));
-    SetupIncidentListView(ViewList, Incidents);
+    Shown = SetupIncidentListView(ViewList, Incidents);
     // Several rows open, or export, together.
     ViewList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    editFilter = CreateQuickFilter(this, this, Shown);
+
+    auto* strip = new QHBoxLayout;
+    strip->addWidget(butExport);
+    strip->addWidget(editFilter, 1);
+    strip->addWidget(lbIncidentsCount);
+    strip->addWidget(labelNrIncidents);
 
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
@@ -56,7 +59,8 @@ TFIncidentsList::TFIncidentsList(QWidget* parent) : QWidget(parent) {
     qeListViewExport = new TqeListViewExport(this);
     qeListViewExport->setObjectName(QStringLiteral("qeListViewExport"));
     ConfigureIncidentsListExport(*qeListViewExport);
-    qeListViewExport->setListView(Incidents);
+    // Both in the view's rows: the export writes what is shown, as shown.
+    qeListViewExport->setListView(Shown);
     qeListViewExport->setSelectionModel(ViewList->selectionModel());
 
     if (dmData) {
@@ -84,12 +88,21 @@ TFIncidentsList::TFIncidentsList(QWidget* parent) : QWidget(parent) {
     connect(ViewList, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { popupMenu->popup(ViewList->viewport()->mapToGlobal(at)); });
 
+    setTabOrder(editFilter, ViewList);
+    setTabOrder(ViewList, butExport);
+
     // The editor reads its incident as it opens.
     connect(ViewList, &QTreeView::doubleClicked, this,
             guardedSlot([this] { ViewIncidentDetails(); }));
     connect(MenuOpen, &QAction::triggered, this, guardedSlot([this] { ViewIncidentDetails(); }));
     connect(MenuRefresh, &QAction::triggered, this, guardedSlot([this] { Refresh(); }));
     connect(butExport, &QPushButton::clicked, this, [this] { DoExportData(); });
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(Shown, signal, this, &TFIncidentsList::showCount);
+    connect(Shown, &QAbstractItemModel::modelReset, this, &TFIncidentsList::showCount);
+    connect(Shown, &QAbstractItemModel::layoutChanged, this, &TFIncidentsList::showCount);
+    // A filter that hides no row changes no row.
+    connect(editFilter, &QLineEdit::textChanged, this, &TFIncidentsList::showCount);
 }
 
 void TFIncidentsList::showEvent(QShowEvent* event) {
@@ -109,8 +122,14 @@ void TFIncidentsList::FormShow() {
     dmData->qrCustomGetIncidents.setSQL(dmData->IncidentsSQL);
     Incidents->loadFromQuery(dmData->qrCustomGetIncidents);
     ViewList->setEnabled(true);
-    labelNrIncidents->setText(QString::number(Incidents->rowCount()));
     LoadMessages();
+}
+
+void TFIncidentsList::showCount() {
+    // No count before the first load, as before the filter existed.
+    if (loaded_ && ViewList->isEnabled())
+        labelNrIncidents->setText(
+            ShownRowsText(*Shown, MessagesManager->IncidentsList.FilteredCount));
 }
 
 void TFIncidentsList::LoadMessages() {
@@ -122,6 +141,8 @@ void TFIncidentsList::LoadMessages() {
     lbIncidentsCount->setText(texts.Count);
     butExport->setText(texts.Export);
     Incidents->setCaptions(IncidentColumnCaptions(texts));
+    SetQuickFilterText(editFilter, texts.Filter);
+    showCount();
 }
 
 void TFIncidentsList::ViewIncidentDetails() {
@@ -129,7 +150,7 @@ void TFIncidentsList::ViewIncidentDetails() {
     // In the order the rows stand, whatever order they were picked in.
     std::sort(selected.begin(), selected.end());
     for (const QModelIndex& index : selected) {
-        dmData->IncidentToOpen = Incidents->incidentId(index.row());
+        dmData->IncidentToOpen = Shown->incidentId(index.row());
         runHook(WindowHooks.openIncidentEditor);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "uIncidentsModel.h"
+#include "uIncidentsProxyModel.h"
 #include "uListViewExport.h"
 
 #include <QWidget>
@@ -8,6 +9,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QLineEdit;
 class QModelIndex;
 class QPushButton;
 class QStatusBar;
@@ -16,8 +18,9 @@ class QTreeView;
 // The incidents list: a child window that runs dmData->IncidentsSQL once,
 // when first shown, and lists its rows. Double click opens the row's incident
 // in an editor, and so does Enter (each selected row), F5 runs its statement
-// again; Export hands the list to the export dialog and this window's
-// own engine, and the status bar confirms a finished export. Read errors are
+// again; the filter box narrows the rows shown and the header sorts them;
+// Export hands the rows as shown to the export dialog and this window's own
+// engine, and the status bar confirms a finished export. Read errors are
 // not caught here: they reach the general error handler and leave the list
 // disabled without count or captions.
 class TFIncidentsList : public QWidget {
@@ -33,11 +36,14 @@ public:
     void Refresh();
 
     QPushButton* butExport;
+    QLineEdit* editFilter;
     QLabel* lbIncidentsCount;
     QLabel* labelNrIncidents;
     QTreeView* ViewList;
     QStatusBar* StatusBar;
     TIncidentsModel* Incidents;
+    // The rows as the view shows them: filtered and sorted.
+    TIncidentsProxyModel* Shown;
     TqeListViewExport* qeListViewExport;
     QMenu* popupMenu;
     QAction* MenuOpen;
@@ -47,6 +53,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void showCount();
+
     bool loaded_ = false;
     QString sql_; // the statement it lists, kept for Refresh
     TIncidentsKind kind_ = TIncidentsKind::AllIncidents;

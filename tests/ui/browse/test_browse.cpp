@@ -6,12 +6,14 @@
 #include "uFolderPathBox.h"
 #include "uFolderTree.h"
 #include "uIncidentsModel.h"
+#include "uIncidentsProxyModel.h"
 #include "uUiTestKit.h"
 #include "uWindowHooks.h"
 #include "udmData.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -57,6 +59,7 @@ private slots:
     void openingAndCreatingIncidents();
     void deleteIncident_data();
     void deleteIncident();
+    void sortedFilteredRowsOpenAndDeleteTheirIncident();
     void enterOnADeletionQuestionKeeps_data();
     void enterOnADeletionQuestionKeeps();
     void folderNotEmptyRefused_data();
@@ -246,7 +249,7 @@ void TestBrowse::openingAndCreatingIncidents() {
 
     const int second = browser_->listModel->incidentId(1);
     QTreeView* list = browser_->ViewList;
-    const QRect rect = list->visualRect(browser_->listModel->index(1, 1));
+    const QRect rect = list->visualRect(list->model()->index(1, 1));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
     QCOMPARE(opened.size(), 1);
@@ -274,7 +277,7 @@ void TestBrowse::deleteIncident() {
     select("Documentation");
     const QList<int> before = listedIds();
     const int victim = before.at(1);
-    browser_->ViewList->setCurrentIndex(browser_->listModel->index(1, 0));
+    browser_->ViewList->setCurrentIndex(browser_->ViewList->model()->index(1, 0));
     auto confirm = answerConfirm(answer);
     browser_->MenuDeleteIncident->trigger();
     QVERIFY(confirm->seen);
@@ -289,6 +292,41 @@ void TestBrowse::deleteIncident() {
     QCOMPARE(scalar(path_, count.arg("INCIDENTS").arg(victim)), deleted ? 0 : 1);
     if (deleted)
         QCOMPARE(scalar(path_, count.arg("HISTORY").arg(victim)), 0);
+}
+
+void TestBrowse::sortedFilteredRowsOpenAndDeleteTheirIncident() {
+    QList<int> opened;
+    WindowHooks.openIncidentEditor = [&opened] { opened << dmData->IncidentToOpen; };
+    openBrowser();
+    select("Documentation");
+    const QList<int> before = listedIds();
+    QVERIFY(before.size() >= 2);
+    // Descending by ID, then narrowed to what every row of the folder holds.
+    QTreeView* list = browser_->ViewList;
+    list->sortByColumn(TIncidentsModel::ColumnID, Qt::DescendingOrder);
+    QTest::keyClicks(browser_->editFilter, "#");
+    TIncidentsProxyModel* shown = browser_->listShown;
+    QCOMPARE(shown->rowCount(), before.size());
+    QCOMPARE(browser_->lbFilterCount->text(), QString("%1 of %1").arg(before.size()));
+    const int victim = *std::max_element(before.begin(), before.end());
+    QVERIFY(victim != before.first()); // the view's first row is not the model's
+
+    list->setCurrentIndex(shown->index(0, 0));
+    browser_->SelectIncident();
+    QCOMPARE(opened, QList<int>{victim});
+
+    auto confirm = answerConfirm("Yes");
+    browser_->MenuDeleteIncident->trigger();
+    QVERIFY(confirm->seen);
+    QList<int> expected = before;
+    expected.removeOne(victim);
+    QCOMPARE(listedIds(), expected);
+    const QString count = "SELECT COUNT(*) FROM INCIDENTS WHERE ID_INCIDENT = %1";
+    QCOMPARE(scalar(path_, count.arg(victim)), 0);
+    QCOMPARE(scalar(path_, count.arg(before.first())), 1);
+
+    QTest::keyClick(browser_->editFilter, Qt::Key_Escape);
+    QVERIFY(browser_->lbFilterCount->text().isEmpty());
 }
 
 void TestBrowse::enterOnADeletionQuestionKeeps_data() {
@@ -307,7 +345,7 @@ void TestBrowse::enterOnADeletionQuestionKeeps() {
     select(folder ? "Empty" : "Documentation");
     const QList<int> incidents = listedIds();
     if (!folder)
-        browser_->ViewList->setCurrentIndex(browser_->listModel->index(0, 0));
+        browser_->ViewList->setCurrentIndex(browser_->ViewList->model()->index(0, 0));
     FConfirm->QuestionText.clear();
     auto confirm = answerConfirm("Enter");
     (folder ? browser_->MenuDeleteFolder : browser_->MenuDeleteIncident)->trigger();
@@ -466,7 +504,7 @@ void TestBrowse::deleteIncidentLockedElsewhere() {
         QString("UPDATE INCIDENTS SET DESCRIPTION = 'busy' WHERE ID_INCIDENT = %1").arg(victim));
     edit.execute();
 
-    browser_->ViewList->setCurrentIndex(browser_->listModel->index(0, 0));
+    browser_->ViewList->setCurrentIndex(browser_->ViewList->model()->index(0, 0));
     auto confirm = answerConfirm("Yes");
     browser_->MenuDeleteIncident->trigger();
     QVERIFY(confirm->seen);
@@ -619,7 +657,7 @@ void TestBrowse::keysAct() {
     select(onTree ? "Empty" : "Documentation");
     const QList<int> before = listedIds();
     if (!onTree)
-        browser_->ViewList->setCurrentIndex(browser_->listModel->index(1, 0));
+        browser_->ViewList->setCurrentIndex(browser_->ViewList->model()->index(1, 0));
     QWidget* target = onTree ? static_cast<QWidget*>(browser_->treeList) : browser_->ViewList;
     target->setFocus();
     QTRY_VERIFY(target->hasFocus());

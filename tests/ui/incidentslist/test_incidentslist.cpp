@@ -37,18 +37,25 @@ private slots:
     void statementsStayInsideTheProject_data();
     void statementsStayInsideTheProject();
     void invalidStatementLeavesListDisabled();
+    void doubleClickOpensTheRow_data();
     void doubleClickOpensTheRow();
+    void headerClickSortsAndOpensUnsorted();
+    void quickFilterNarrowsAndClears();
     void doubleClickWithoutSelectionDoesNothing();
     void exportWritesTheListTexts();
     void exportIsConfirmedInTheStatusBar();
     void keysOpenAndReload();
     void titleNamesTheQuery_data();
     void titleNamesTheQuery();
+    void exportWritesTheRowsAsShown_data();
+    void exportWritesTheRowsAsShown();
 
 private:
     void run(const QString& sql);
     std::unique_ptr<TFIncidentsList> openList(const QString& sql);
     int rowOfIncident(const TIncidentsModel& model, int number);
+    static int shownRowOfIncident(const TFIncidentsList& list, int number);
+    static void clickHeader(QTreeView* view, int column);
 
     uitestkit::Fixture kit_;
     QString path_;
@@ -103,6 +110,24 @@ int TestIncidentsList::rowOfIncident(const TIncidentsModel& model, int number) {
         if (model.row(row).Description.endsWith(suffix))
             return row;
     return -1;
+}
+
+int TestIncidentsList::shownRowOfIncident(const TFIncidentsList& list, int number) {
+    const QString suffix = QStringLiteral(" #%1").arg(number);
+    for (int row = 0; row < list.Shown->rowCount(); ++row)
+        if (list.Shown->index(row, TIncidentsModel::ColumnSubject)
+                .data()
+                .toString()
+                .endsWith(suffix))
+            return row;
+    return -1;
+}
+
+void TestIncidentsList::clickHeader(QTreeView* view, int column) {
+    QHeaderView* header = view->header();
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                    header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
 }
 
 void TestIncidentsList::rowsShowTheirTexts_data() {
@@ -245,16 +270,88 @@ void TestIncidentsList::invalidStatementLeavesListDisabled() {
     QCOMPARE(next->Incidents->rowCount(), 50);
 }
 
+void TestIncidentsList::doubleClickOpensTheRow_data() {
+    QTest::addColumn<int>("idClicks"); // header clicks on the ID column
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("as loaded") << 0 << QString();
+    QTest::newRow("sorted by ID, descending") << 2 << QString();
+    QTest::newRow("filtered, sorted") << 1 << QStringLiteral("#2");
+}
+
 void TestIncidentsList::doubleClickOpensTheRow() {
+    QFETCH(int, idClicks);
+    QFETCH(QString, filter);
     auto list = openList(TdmData::IncidentsStatement(1, QString()));
-    const int row = rowOfIncident(*list->Incidents, 23);
     QTreeView* view = list->ViewList;
-    view->scrollTo(list->Incidents->index(row, 1));
-    const QRect cell = view->visualRect(list->Incidents->index(row, 1));
+    for (int click = 0; click < idClicks; ++click)
+        clickHeader(view, TIncidentsModel::ColumnID);
+    QTest::keyClicks(list->editFilter, filter);
+    const int row = shownRowOfIncident(*list, 23);
+    QVERIFY(row >= 0);
+    // Sorted or filtered, the view's row is not the model's.
+    QCOMPARE(row == rowOfIncident(*list->Incidents, 23), idClicks == 0 && filter.isEmpty());
+    const QModelIndex index = list->Shown->index(row, 1);
+    view->scrollTo(index);
+    const QRect cell = view->visualRect(index);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
-    QCOMPARE(dmData->IncidentToOpen, list->Incidents->row(row).Id);
+    QCOMPARE(dmData->IncidentToOpen, list->Incidents->row(rowOfIncident(*list->Incidents, 23)).Id);
     QVERIFY(editorsOpened_ >= 1);
+}
+
+void TestIncidentsList::headerClickSortsAndOpensUnsorted() {
+    auto list = openList(TdmData::IncidentsStatement(1, QString()));
+    QTreeView* view = list->ViewList;
+    // The statement's order, without a sort indicator.
+    QCOMPARE(view->header()->sortIndicatorSection(), -1);
+    for (int row = 0; row < list->Shown->rowCount(); ++row)
+        QCOMPARE(list->Shown->incidentId(row), list->Incidents->incidentId(row));
+    auto ids = [&list] {
+        QList<int> shown;
+        for (int row = 0; row < list->Shown->rowCount(); ++row)
+            shown << list->Shown->incidentId(row);
+        return shown;
+    };
+    QList<int> sorted = ids();
+    std::sort(sorted.begin(), sorted.end());
+    clickHeader(view, TIncidentsModel::ColumnID);
+    QCOMPARE(view->header()->sortIndicatorSection(), int(TIncidentsModel::ColumnID));
+    QCOMPARE(ids(), sorted);
+    clickHeader(view, TIncidentsModel::ColumnID); // again: the other way
+    std::reverse(sorted.begin(), sorted.end());
+    QCOMPARE(ids(), sorted);
+}
+
+void TestIncidentsList::quickFilterNarrowsAndClears() {
+    auto list = openList(TdmData::IncidentsStatement(1, QString()));
+    list->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(list.get()));
+    const int all = list->Incidents->rowCount();
+    QCOMPARE(list->labelNrIncidents->text(), QString::number(all));
+    // Ctrl+F from the list puts the caret in the filter box.
+    list->ViewList->setFocus();
+    QTest::keyClick(list->ViewList, Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(list->editFilter->hasFocus());
+    QVERIFY(!list->editFilter->accessibleName().isEmpty());
+
+    const QString needle = QStringLiteral("REPORT #1"); // any case, any shown column
+    QTest::keyClicks(list->editFilter, needle);
+    int expected = 0;
+    for (int row = 0; row < all; ++row) {
+        bool match = false;
+        for (int column = 0; column < TIncidentsModel::ColumnCount; ++column)
+            match = match ||
+                    list->Incidents->cellText(row, column).contains(needle, Qt::CaseInsensitive);
+        expected += match;
+    }
+    QVERIFY(expected > 0 && expected < all);
+    QCOMPARE(list->Shown->rowCount(), expected);
+    QCOMPARE(list->labelNrIncidents->text(), QStringLiteral("%1 of %2").arg(expected).arg(all));
+
+    QTest::keyClick(list->editFilter, Qt::Key_Escape);
+    QVERIFY(list->editFilter->text().isEmpty());
+    QCOMPARE(list->Shown->rowCount(), all);
+    QCOMPARE(list->labelNrIncidents->text(), QString::number(all));
 }
 
 void TestIncidentsList::doubleClickWithoutSelectionDoesNothing() {
@@ -338,6 +435,49 @@ void TestIncidentsList::exportWritesTheListTexts() {
         QCOMPARE(lines.at(row + 1), cells);
     }
     QVERIFY(text.contains(QLatin1String("\"Say \"\"hi\"\", then crash #30\"")));
+}
+
+void TestIncidentsList::exportWritesTheRowsAsShown_data() {
+    QTest::addColumn<bool>("selectedOnly");
+    QTest::newRow("all rows") << false;
+    QTest::newRow("selected rows") << true;
+}
+
+void TestIncidentsList::exportWritesTheRowsAsShown() {
+    QFETCH(bool, selectedOnly);
+    auto list = openList(TdmData::IncidentsStatement(1, QString()));
+    QTest::keyClicks(list->editFilter, QStringLiteral("#1"));
+    clickHeader(list->ViewList, TIncidentsModel::ColumnSubject);
+    clickHeader(list->ViewList, TIncidentsModel::ColumnSubject);
+    const TIncidentsProxyModel& shown = *list->Shown;
+    QVERIFY(shown.rowCount() > 2 && shown.rowCount() < list->Incidents->rowCount());
+    QList<int> rows; // the view's rows the file must hold, in this order
+    for (int row = 0; row < shown.rowCount(); ++row)
+        rows << row;
+    if (selectedOnly) {
+        list->ViewList->setCurrentIndex(shown.index(2, 0));
+        rows = {2};
+    }
+
+    QTemporaryDir dir;
+    TqeListViewExport& engine = *list->qeListViewExport;
+    engine.ExportType = xtCSV;
+    engine.ExportStyle = xsFile;
+    engine.FileName = dir.filePath(QStringLiteral("shown.csv"));
+    if (selectedOnly)
+        engine.Options |= xoSelectedRowsOnly;
+    engine.setProgress(nullptr);
+    engine.Execute();
+    QFile file(engine.LastOutputName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QStringList> lines = readCsv(QString::fromUtf8(file.readAll()));
+    QCOMPARE(lines.size(), rows.size() + 1);
+    for (int at = 0; at < rows.size(); ++at) {
+        QStringList cells;
+        for (int column = 0; column < TIncidentsModel::ColumnCount; ++column)
+            cells << shown.index(rows[at], column).data().toString();
+        QCOMPARE(lines.at(at + 1), cells);
+    }
 }
 
 void TestIncidentsList::exportIsConfirmedInTheStatusBar() {

@@ -138,9 +138,9 @@ void TestCatalogue::sectionSizes_data() {
 
     // In catalogue order; the order is also the order of the language files.
     const std::pair<const char*, int> sections[] = {
-        {"AboutBox", 5},          {"BrowseIncidents", 28},
+        {"AboutBox", 5},          {"BrowseIncidents", 30},
         {"Confirm", 4},           {"FolderDetails", 8},
-        {"IncidentsDetails", 28}, {"IncidentsList", 22},
+        {"IncidentsDetails", 28}, {"IncidentsList", 24},
         {"IncidentsReports", 8},  {"Login", 17},
         {"SaveQuery", 10},        {"SavedQueries", 9},
         {"NewQuery", 26},         {"MainForm", 57},
