@@ -4,11 +4,11 @@
 #include "uResources.h"
 #include "uSettingsStore.h"
 #include "uSlotGuard.h"
+#include "uWindowHooks.h"
 #include "udmData.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
@@ -22,16 +22,12 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <functional>
 
 TMainForm* MainForm = nullptr;
 const char* TMainForm::HomePage = "https://www.varnetic.com/";
 
 namespace {
-void run(const std::function<void()>& command) {
-    if (command)
-        command();
-}
-
 // Menu hints show in the status bar and, like every hint of the program, as
 // a tool tip.
 void setHint(QAction* action, const QString& hint) {
@@ -81,8 +77,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     createMenus();
     createToolBar();
     createTray();
-    commands.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    commands.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     // The session's end closes every window through the application's quit
     // request; it cannot wait for answers.
     QCoreApplication::instance()->installEventFilter(
@@ -361,14 +355,15 @@ void TMainForm::FormActivate() {
         if (QWidget* button = ToolBar->widgetForAction(action))
             if (qobject_cast<QToolButton*>(button))
                 button->setFixedHeight(40);
-    run(commands.activateOptions);
+    runHook(WindowHooks.activateOptions);
 }
 
 void TMainForm::ApplyTrayOption() {
     // Without a notification area a window hidden in the tray could never
     // come back: the option then waits for a desktop that has one.
-    const bool on = commands.trayIconChecked && commands.trayIconChecked() &&
-                    commands.trayAvailable && commands.trayAvailable();
+    const TWindowHooks& hooks = WindowHooks;
+    const bool on = hooks.trayIconChecked && hooks.trayIconChecked() && hooks.trayAvailable &&
+                    hooks.trayAvailable();
     trayEnabled_ = on;
     minimizeToTray_ = on;
     CoolTrayIcon->setVisible(on);
@@ -391,8 +386,8 @@ void TMainForm::changeEvent(QEvent* event) {
 void TMainForm::closeEvent(QCloseEvent* event) {
     // The answers may take a while: a termination signal or the session's
     // end arriving meanwhile still ends the program.
-    if (!discardingEdits_ && commands.closeModifiedEditors && !commands.closeModifiedEditors() &&
-        !discardingEdits_) {
+    const auto& closeEditors = WindowHooks.closeModifiedEditors;
+    if (!discardingEdits_ && closeEditors && !closeEditors() && !discardingEdits_) {
         event->ignore();
         return;
     }
@@ -441,13 +436,13 @@ void TMainForm::SaveWindowState() {
 }
 
 void TMainForm::ShowProgramOptions() {
-    run(commands.showOptions);
+    runHook(WindowHooks.showOptions);
     ApplyTrayOption();
     LoadMessages();
 }
 
 void TMainForm::ShowBrowseIncidentsDlg() {
-    run(commands.browseIncidents);
+    runHook(WindowHooks.browseIncidents);
 }
 
 void TMainForm::ViewAllIncidents() {
@@ -455,33 +450,33 @@ void TMainForm::ViewAllIncidents() {
         return;
     dmData->IncidentsSQL = QStringLiteral("SELECT * FROM INCIDENTS WHERE ID_PROJECT = ") +
                            QString::number(dmData->CurrentProjectId());
-    run(dmData->OpenIncidentsList);
+    runHook(WindowHooks.openIncidentsList);
 }
 
 void TMainForm::GenerateNewQuery() {
-    run(commands.newQuery);
+    runHook(WindowHooks.newQuery);
 }
 void TMainForm::ViewSavedQueries() {
-    run(commands.savedQueries);
+    runHook(WindowHooks.savedQueries);
 }
 
 void TMainForm::ShowReport(const QString& kind) {
     if (dmData)
         dmData->ReportKind = kind;
-    run(commands.showReport);
+    runHook(WindowHooks.showReport);
 }
 
 void TMainForm::ShowAboutBox() {
-    run(commands.aboutBox);
+    runHook(WindowHooks.aboutBox);
 }
 
 void TMainForm::OpenVarneticHomePage() {
-    if (commands.openUrl)
-        commands.openUrl(QUrl(QString::fromLatin1(HomePage)));
+    if (WindowHooks.openUrl)
+        WindowHooks.openUrl(QUrl(QString::fromLatin1(HomePage)));
 }
 
 void TMainForm::ShowHelpContent() {
-    run(commands.helpContents);
+    runHook(WindowHooks.helpContents);
 }
 
 void TMainForm::ShowApplicationFromTrayIcon() {
@@ -503,8 +498,10 @@ void TMainForm::ReLoadQueries() {
 
 void TMainForm::PopuupQueriesClick(QAction* entry) {
     const int index = int(popupQueries->actions().indexOf(entry));
-    if (index >= 0 && dmData)
-        dmData->ExecuteQuery(index);
+    if (index < 0 || !dmData)
+        return;
+    dmData->ExecuteQuery(index);
+    runHook(WindowHooks.openIncidentsList);
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {

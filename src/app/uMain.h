@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QMainWindow>
-#include <functional>
 
 class QAction;
 class QLabel;
@@ -18,39 +17,21 @@ class QToolButton;
 // windows (the help) are still open.
 //
 // Closing by its commands or its close box first asks about every child
-// window's unsaved edits (commands.closeModifiedEditors) and stays open when
-// the user keeps one. A termination signal and the desktop session's end
+// window's unsaved edits (WindowHooks.closeModifiedEditors) and stays open
+// when the user keeps one. A termination signal and the desktop session's end
 // cannot wait for answers: they close it discarding such edits.
 //
 // The tray option takes effect only where the desktop has a notification
 // area: minimised, the window then hides into the tray icon (and leaves the
 // taskbar) until the icon brings it back. Elsewhere it minimises normally.
 //
-// The main window does not know the windows it opens: each command calls the
-// matching entry of `commands`, which start-up fills once the window exists.
-// An empty entry makes its command do nothing.
+// The main window does not know the windows it opens nor the options dialog:
+// it reaches them through WindowHooks (uWindowHooks.h), which start-up fills.
+// An empty hook makes its command do nothing.
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    struct Commands {
-        std::function<bool()> trayIconChecked;    // the options dialog's tray box
-        std::function<void()> activateOptions;    // its activation step
-        std::function<void()> showOptions;        // shows it modally
-        std::function<void()> browseIncidents;    // a new tree browser child
-        std::function<void()> newQuery;           // the query builder, modal
-        std::function<void()> savedQueries;       // the saved-queries dialog, modal
-        std::function<void()> showReport;         // the report window for dmData->ReportKind
-        std::function<void()> aboutBox;           // the about box, modal
-        std::function<void()> helpContents;       // the help's table of contents
-        std::function<void(const QUrl&)> openUrl; // the desktop's browser
-        std::function<bool()> trayAvailable;      // the desktop has a notification area
-        // Asks about the child windows' unsaved edits; false: the user keeps one.
-        std::function<bool()> closeModifiedEditors;
-    };
-
     explicit TMainForm(QWidget* parent = nullptr);
-
-    Commands commands;
 
     QMdiArea* mdiArea() const { return mdiArea_; }
     QSystemTrayIcon* trayIcon() const { return CoolTrayIcon; }

@@ -182,8 +182,6 @@ void TdmData::ExecuteQuery(int index) {
     if (index < 0 || index >= QueriesList.size())
         throw QuilloryError(QStringLiteral("There is no saved query number %1.").arg(index + 1));
     IncidentsSQL = IncidentsStatement(CurrentProjectId(), QueriesList.at(index).SQL);
-    if (OpenIncidentsList)
-        OpenIncidentsList();
 }
 
 TDatabaseCheck TdmData::CheckDatabase() {

@@ -10,7 +10,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <optional>
 
 // What a connected database holds, as far as the login must know before it
@@ -88,10 +87,6 @@ public:
     QString IncidentsSQL;
     QString ReportKind; // "status", "category", "priority" or "severity"
 
-    // Set by the user interface: creates and shows an incidents list window
-    // that runs IncidentsSQL. ExecuteQuery calls it when set.
-    std::function<void()> OpenIncidentsList;
-
     // Closes dbServer when connected, names the database server + ":" +
     // database (the path alone when server is empty: embedded engine), and
     // connects with user_name, password and lc_ctype=ISO8859_1. Throws
@@ -111,7 +106,7 @@ public:
     // empty when there is none.
     void UpdateQueriesList();
     // IncidentsSQL := the statement for saved query number index in the
-    // current project (IncidentsStatement), then OpenIncidentsList when set.
+    // current project (IncidentsStatement); the caller then opens the list.
     // Throws QuilloryError for an index outside QueriesList.
     void ExecuteQuery(int index);
 

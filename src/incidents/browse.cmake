@@ -12,4 +12,4 @@ add_library(quillory_browse_ui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/uBrowse.cpp ${CMAKE_CURRENT_LIST_DIR}/uBrowse.h)
 target_include_directories(quillory_browse_ui PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(quillory_browse_ui PUBLIC quillory_foldertree_ui quillory_incidentlistview_ui
-  quillory_workspace_ui quillory_shell_ui quillory_widgets_ui)
+  quillory_workspace_ui quillory_widgets_ui)

@@ -9,6 +9,7 @@
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
 #include "uSlotGuard.h"
+#include "uWindowHooks.h"
 #include "uWorkspace.h"
 #include "udmData.h"
 
@@ -330,15 +331,13 @@ void TFBrowseIncidents::SelectIncident() {
     if (row < 0)
         return;
     dmData->IncidentToOpen = listModel->incidentId(row);
-    if (Workspace::OpenIncidentEditor)
-        Workspace::OpenIncidentEditor();
+    runHook(WindowHooks.openIncidentEditor);
 }
 
 void TFBrowseIncidents::AddNewIncident() {
     dmData->IncidentToOpen = -1;
     dmData->NewIncidentFolder = CurrentFolderId;
-    if (Workspace::OpenIncidentEditor)
-        Workspace::OpenIncidentEditor();
+    runHook(WindowHooks.openIncidentEditor);
 }
 
 bool TFBrowseIncidents::RunFolderDialog(const QString& name, int folderId, int parentId) {

@@ -10,9 +10,9 @@
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
 #include "uNotificationMail.h"
-#include "uOptions.h"
-#include "uOptionsGeneral.h"
+#include "uOptionsLogic.h"
 #include "uSettingsStore.h"
+#include "uWindowHooks.h"
 #include "uWorkspace.h"
 #include "udmData.h"
 
@@ -52,41 +52,10 @@ int selectedLookupId(const QComboBox* box) {
     return box->currentIndex() + 1;
 }
 
-// The options dialog's default for new incidents, as a position in the list;
-// its stored value when the dialog is not there or has not filled its lists.
-int defaultPosition(LookupKind kind) {
-    if (FOptions && FOptions->tabSetariGenerale) {
-        const TGeneralPage* page = FOptions->tabSetariGenerale;
-        const QComboBox* box = kind == LookupKind::Status     ? page->defaultState
-                               : kind == LookupKind::Priority ? page->defaultPriority
-                               : kind == LookupKind::Severity ? page->defaultSeverity
-                                                              : page->defaultCategory;
-        if (box->count() > 0)
-            return box->currentIndex();
-    }
-    const SettingsStore store;
-    switch (kind) {
-    case LookupKind::Status:
-        return store.ReadInteger(QStringLiteral("DefaultState"))
-            .value_or(SettingsDefaults::DefaultState);
-    case LookupKind::Priority:
-        return store.ReadInteger(QStringLiteral("DefaultPriority"))
-            .value_or(SettingsDefaults::DefaultPriority);
-    case LookupKind::Severity:
-        return store.ReadInteger(QStringLiteral("DefaultSeverity"))
-            .value_or(SettingsDefaults::DefaultSeverity);
-    case LookupKind::Category:
-        break;
-    }
-    return store.ReadInteger(QStringLiteral("DefaultCategory"))
-        .value_or(SettingsDefaults::DefaultCategory);
-}
-
-void selectDefault(QComboBox* box, LookupKind kind) {
-    const int position = defaultPosition(kind);
-    box->setCurrentIndex(position >= 0 && position < box->count() ? position : -1);
-    if (box->currentIndex() < 0 && box->count() > 0)
-        box->setCurrentIndex(0);
+// A stored default outside the list means none was chosen: the first entry.
+void selectDefault(QComboBox* box, LookupKind kind, const SettingsStore& store) {
+    const int position = StoredDefaultPosition(store, kind);
+    box->setCurrentIndex(position >= 0 && position < box->count() ? position : 0);
 }
 
 QString nowText() {
@@ -246,10 +215,13 @@ void TFIncidentDetails::placeCaretUnderStamp(const QString& text, const QString&
 void TFIncidentDetails::prepareNewIncident() {
     TIncidentGeneralPage* g = tabGeneral;
     ParentFolderId = dmData->NewIncidentFolder;
-    selectDefault(g->comboState, LookupKind::Status);
-    selectDefault(g->comboPriority, LookupKind::Priority);
-    selectDefault(g->comboSeverity, LookupKind::Severity);
-    selectDefault(g->comboCategory, LookupKind::Category);
+    {
+        const SettingsStore store;
+        selectDefault(g->comboState, LookupKind::Status, store);
+        selectDefault(g->comboPriority, LookupKind::Priority, store);
+        selectDefault(g->comboSeverity, LookupKind::Severity, store);
+        selectDefault(g->comboCategory, LookupKind::Category, store);
+    }
     const TProject* project = dmData->CurrentProject();
     g->editVersion->setText(project ? project->Version : QString());
     if (!readOnly_)
@@ -439,7 +411,7 @@ void OpenIncidentEditorWindow() {
 }
 
 bool CloseModifiedIncidentEditors() {
-    QMdiArea* area = Workspace::ChildArea;
+    QMdiArea* area = WindowHooks.childArea;
     if (!area)
         return true;
     for (QMdiSubWindow* frame : area->subWindowList()) {

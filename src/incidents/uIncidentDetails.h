@@ -10,9 +10,10 @@ struct TIncidentRecord;
 
 // The incident editor: a child window in which one incident is read, created
 // or changed. It takes the incident to open (dmData->IncidentToOpen, -1 for a
-// new one in dmData->NewIncidentFolder) when it is first shown. There is no
-// save button: closing asks through the confirmation dialog (FConfirm) and
-// saves on "Yes", then mails the assigned user when MailNotify is on.
+// new one in dmData->NewIncidentFolder) when it is first shown; a new one
+// starts with the stored defaults (StoredDefaultPosition). There is no save
+// button: closing asks through the confirmation dialog (FConfirm) and saves
+// on "Yes", then mails the assigned user when MailNotify is on.
 //
 // A failed save keeps the window open with every edit and shows the error;
 // read errors while opening are not caught here and reach the application's

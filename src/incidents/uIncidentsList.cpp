@@ -4,6 +4,7 @@
 #include "uIncidentListView.h"
 #include "uMessagesManager.h"
 #include "uSlotGuard.h"
+#include "uWindowHooks.h"
 #include "uWorkspace.h"
 #include "udmData.h"
 
@@ -92,8 +93,7 @@ void TFIncidentsList::ViewIncidentDetails() {
     if (selected.isEmpty())
         return;
     dmData->IncidentToOpen = Incidents->incidentId(selected.first().row());
-    if (Workspace::OpenIncidentEditor)
-        Workspace::OpenIncidentEditor();
+    runHook(WindowHooks.openIncidentEditor);
 }
 
 void TFIncidentsList::DoExportData() {

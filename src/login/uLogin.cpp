@@ -8,6 +8,7 @@
 #include "uResources.h"
 #include "uSettingsStore.h"
 #include "uSlotGuard.h"
+#include "uWindowHooks.h"
 #include "udmData.h"
 
 #include <QComboBox>
@@ -22,7 +23,16 @@
 
 TFLogin* FLogin = nullptr;
 
-TFLogin::TFLogin(Hooks hooks, QWidget* parent) : QDialog(parent), hooks_(std::move(hooks)) {
+namespace {
+// The connection settings, shown modally: false when the user cancels them
+// or nothing is wired to show them.
+bool askConnectionSettings() {
+    const auto& show = WindowHooks.showConnectionSettings;
+    return show && show();
+}
+} // namespace
+
+TFLogin::TFLogin(QWidget* parent) : QDialog(parent) {
     initQuilloryResources();
     setObjectName(QStringLiteral("FLogin"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -99,8 +109,8 @@ void TFLogin::LoadMessages() {
 
 bool TFLogin::connectLoop() {
     for (;;) {
-        const ConnectionFields fields =
-            hooks_.connectionFields ? hooks_.connectionFields() : ConnectionFields{};
+        const auto& hook = WindowHooks.connectionFields;
+        const TConnectionFields fields = hook ? hook() : TConnectionFields{};
         try {
             dmData->OpenConnection(fields.server, fields.database, fields.user, fields.password);
             return true;
@@ -108,7 +118,7 @@ bool TFLogin::connectLoop() {
             // The reason is not shown here: the connection settings open, and
             // their own test tells the user what is wrong.
         }
-        if (!hooks_.showConnectionSettings || !hooks_.showConnectionSettings())
+        if (!askConnectionSettings())
             return false;
     }
 }
@@ -164,11 +174,12 @@ void TFLogin::FormCreate() {
         // an unreachable one; confirming them tries the new values.
         leaveDatabase();
         TMessageBox::error(this, problem);
-        if (!hooks_.showConnectionSettings || !hooks_.showConnectionSettings())
+        if (!askConnectionSettings())
             return;
     }
 
-    const QString alias = hooks_.connectionFields ? hooks_.connectionFields().alias : QString();
+    const auto& fields = WindowHooks.connectionFields;
+    const QString alias = fields ? fields().alias : QString();
     lbDatabaseAlias->setText(alias.isEmpty() ? QStringLiteral("Alias") : alias);
 
     {
@@ -207,7 +218,7 @@ void TFLogin::ChangeProject() {
 }
 
 void TFLogin::restoreMainWindowGeometry() {
-    QWidget* window = hooks_.mainWindow;
+    QWidget* window = WindowHooks.mainWindow;
     if (!window)
         return;
     const SettingsStore store;
@@ -261,21 +272,20 @@ void TFLogin::OnOK() {
         return;
     }
 
-    if (hooks_.mainWindow)
-        hooks_.mainWindow->setWindowTitle(QStringLiteral("Varnetic Quillory - ") + project.Name);
-    if (hooks_.preparePagesForLevel)
-        hooks_.preparePagesForLevel(account->SecurityLevel);
+    const TWindowHooks& hooks = WindowHooks;
+    if (hooks.mainWindow)
+        hooks.mainWindow->setWindowTitle(QStringLiteral("Varnetic Quillory - ") + project.Name);
+    if (hooks.preparePagesForLevel)
+        hooks.preparePagesForLevel(account->SecurityLevel);
     SettingsStore(SettingsStore::OpenMode::Create)
         .WriteInteger(QStringLiteral("Project"), project.Id);
-    if (hooks_.reloadAdminLists)
-        hooks_.reloadAdminLists();
-    if (hooks_.queriesChanged)
-        hooks_.queriesChanged();
+    runHook(hooks.reloadAdminLists);
+    runHook(hooks.queriesChanged);
     accept();
 }
 
 void TFLogin::ChangeDataBase() {
-    if (!hooks_.showConnectionSettings || !hooks_.showConnectionSettings())
+    if (!askConnectionSettings())
         return;
     FormCreate();
 }

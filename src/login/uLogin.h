@@ -3,7 +3,6 @@
 #include "udmData.h"
 
 #include <QDialog>
-#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -17,30 +16,14 @@ class QPushButton;
 // the data module; on success it brings the main window and the options
 // dialog up to date. Created once at start-up; its creation already connects.
 //
-// It reaches the options dialog and the main window only through `Hooks`, so
-// that start-up wires them and tests can stand in for them.
+// It reaches the options dialog and the main window only through WindowHooks
+// (uWindowHooks.h): connectionFields, showConnectionSettings,
+// preparePagesForLevel, reloadAdminLists, queriesChanged and mainWindow, which
+// start-up fills before creating it and tests stand in for.
 class TFLogin : public QDialog {
     Q_OBJECT
 public:
-    struct ConnectionFields {
-        QString server, database, alias, user, password;
-    };
-    struct Hooks {
-        std::function<ConnectionFields()> connectionFields;
-        // Shows the options dialog reduced to its connection page; true on OK
-        // (which it gives only after its own connection test succeeded).
-        std::function<bool()> showConnectionSettings;
-        // Rebuilds the options dialog's page tree for a security level.
-        std::function<void(int)> preparePagesForLevel;
-        // Refills the options dialog's project and account lists.
-        std::function<void()> reloadAdminLists;
-        // The saved-queries list changed.
-        std::function<void()> queriesChanged;
-        // Receives the caption and the stored geometry.
-        QWidget* mainWindow = nullptr;
-    };
-
-    explicit TFLogin(Hooks hooks, QWidget* parent = nullptr);
+    explicit TFLogin(QWidget* parent = nullptr);
 
     int SelectedProjectId = 0;
 
@@ -65,7 +48,6 @@ private:
     void restoreMainWindowGeometry();
     void markFailedAttempt();
 
-    Hooks hooks_;
     // The active projects the box shows, position for position. Kept apart
     // from dmData->ProjectsList, which the login refills with every project
     // once the account is verified: should a later step fail, another

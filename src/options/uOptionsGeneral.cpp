@@ -17,21 +17,15 @@
 namespace {
 struct DefaultList {
     QComboBox* TGeneralPage::*box;
-    const char* setting;
-    int fallback;
     LookupKind kind;
 };
 
 // In the order the dialog stores them.
 const DefaultList defaultLists[] = {
-    {&TGeneralPage::defaultState, "DefaultState", SettingsDefaults::DefaultState,
-     LookupKind::Status},
-    {&TGeneralPage::defaultSeverity, "DefaultSeverity", SettingsDefaults::DefaultSeverity,
-     LookupKind::Severity},
-    {&TGeneralPage::defaultCategory, "DefaultCategory", SettingsDefaults::DefaultCategory,
-     LookupKind::Category},
-    {&TGeneralPage::defaultPriority, "DefaultPriority", SettingsDefaults::DefaultPriority,
-     LookupKind::Priority},
+    {&TGeneralPage::defaultState, LookupKind::Status},
+    {&TGeneralPage::defaultSeverity, LookupKind::Severity},
+    {&TGeneralPage::defaultCategory, LookupKind::Category},
+    {&TGeneralPage::defaultPriority, LookupKind::Priority},
 };
 } // namespace
 
@@ -108,7 +102,7 @@ void TGeneralPage::ActivateDefaults() {
             for (const TInfoCel& entry : std::as_const(dmData->LookupList(list.kind)))
                 box->addItem(entry.Description);
         }
-        const int position = store.ReadInteger(QLatin1String(list.setting)).value_or(list.fallback);
+        const int position = StoredDefaultPosition(store, list.kind);
         box->setCurrentIndex(position >= 0 && position < box->count() ? position : -1);
     }
 }
@@ -116,12 +110,11 @@ void TGeneralPage::ActivateDefaults() {
 void TGeneralPage::AppendSettings(QList<SettingValue>& values, const SettingsStore& store) const {
     for (const DefaultList& list : defaultLists) {
         const QComboBox* box = this->*list.box;
-        const QString name = QLatin1String(list.setting);
         // With nothing to choose from (before any login) the box says nothing
         // about the user's choice, so the stored choice is kept.
-        const int position = box->count() > 0 ? box->currentIndex()
-                                              : store.ReadInteger(name).value_or(list.fallback);
-        values.append({name, position});
+        const int position =
+            box->count() > 0 ? box->currentIndex() : StoredDefaultPosition(store, list.kind);
+        values.append({DefaultSettingName(list.kind), position});
     }
     values.append({QStringLiteral("MailNotify"), checkSendMail->isChecked()});
     values.append({QStringLiteral("EmailServer"), editMailServer->text()});

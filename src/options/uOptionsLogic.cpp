@@ -104,6 +104,37 @@ void WriteSettingValues(SettingsStore& store, const QList<SettingValue>& values)
 }
 
 namespace {
+struct StoredDefault {
+    LookupKind kind;
+    const char* name;
+    int fallback;
+};
+
+const StoredDefault storedDefaults[] = {
+    {LookupKind::Status, "DefaultState", SettingsDefaults::DefaultState},
+    {LookupKind::Priority, "DefaultPriority", SettingsDefaults::DefaultPriority},
+    {LookupKind::Severity, "DefaultSeverity", SettingsDefaults::DefaultSeverity},
+    {LookupKind::Category, "DefaultCategory", SettingsDefaults::DefaultCategory},
+};
+
+const StoredDefault& storedDefault(LookupKind kind) {
+    for (const StoredDefault& entry : storedDefaults)
+        if (entry.kind == kind)
+            return entry;
+    return std::end(storedDefaults)[-1]; // not reached: every kind is listed
+}
+} // namespace
+
+QString DefaultSettingName(LookupKind kind) {
+    return QLatin1String(storedDefault(kind).name);
+}
+
+int StoredDefaultPosition(const SettingsStore& store, LookupKind kind) {
+    const StoredDefault& entry = storedDefault(kind);
+    return store.ReadInteger(QLatin1String(entry.name)).value_or(entry.fallback);
+}
+
+namespace {
 void sendAll(TdmData& data, int projectId) {
     TFbStoredProc& user = data.procAddEditUser;
     for (const TUser& record : std::as_const(data.UsersList)) {

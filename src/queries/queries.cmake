@@ -10,4 +10,4 @@ add_library(quillory_queries_ui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/uNewQuery.cpp ${CMAKE_CURRENT_LIST_DIR}/uNewQuery.h
   ${CMAKE_CURRENT_LIST_DIR}/uSaveQuery.cpp ${CMAKE_CURRENT_LIST_DIR}/uSaveQuery.h
   ${CMAKE_CURRENT_LIST_DIR}/uSavedQueries.cpp ${CMAKE_CURRENT_LIST_DIR}/uSavedQueries.h)
-target_link_libraries(quillory_queries_ui PUBLIC quillory_queries_logic quillory_widgets_ui quillory_shell_ui)
+target_link_libraries(quillory_queries_ui PUBLIC quillory_queries_logic quillory_widgets_ui)

@@ -5,6 +5,7 @@
 #include "uQueryCriteria.h"
 #include "uSaveQuery.h"
 #include "uSlotGuard.h"
+#include "uWindowHooks.h"
 #include "udmData.h"
 
 #include <QComboBox>
@@ -342,8 +343,7 @@ void TFNewQuery::OnOK() {
     // The list first: when it cannot run the statement, its error leaves
     // this builder open with every criterion and row, so nothing has to be
     // entered again. Closing clears the rows (done).
-    if (dmData->OpenIncidentsList)
-        dmData->OpenIncidentsList();
+    runHook(WindowHooks.openIncidentsList);
     accept();
 }
 

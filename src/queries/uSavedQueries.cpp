@@ -5,30 +5,14 @@
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
 #include "uSlotGuard.h"
+#include "uWindowHooks.h"
 #include "udmData.h"
 
-#include <QAction>
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QListWidget>
-#include <QMenu>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
-
-namespace {
-
-// The main window's drop-down of saved queries, found by name so that this
-// dialog does not depend on the main window.
-QMenu* queriesPopup() {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* menu = window->findChild<QMenu*>(QStringLiteral("popupQueries")))
-            return menu;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 TFSavedQueries::TFSavedQueries(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FSavedQueries"));
@@ -96,8 +80,10 @@ int TFSavedQueries::selectedIndex() const {
 
 void TFSavedQueries::ExecuteQuery() {
     const int index = selectedIndex();
-    if (index >= 0)
-        dmData->ExecuteQuery(index);
+    if (index < 0)
+        return;
+    dmData->ExecuteQuery(index);
+    runHook(WindowHooks.openIncidentsList);
 }
 
 void TFSavedQueries::DeleteQuery() {
@@ -124,13 +110,7 @@ void TFSavedQueries::DeleteQuery() {
     }
     dmData->QueriesList.removeAt(index);
     delete listQuery->takeItem(index);
-    if (QMenu* popup = queriesPopup()) {
-        const QList<QAction*> entries = popup->actions();
-        if (index < entries.size()) {
-            popup->removeAction(entries.at(index));
-            delete entries.at(index);
-        }
-    }
+    runHook(WindowHooks.queriesChanged);
     listQuery->clearSelection();
     listQuery->setCurrentItem(nullptr);
     if (QListWidgetItem* next = listQuery->item(index))

@@ -243,10 +243,7 @@ void TestDataModule::executeQueryKeepsRowsInTheProject() {
 
     dm.QueriesList = {TQuerySQL{1, "or", " AND ID_STATUS = 1 OR ID_PRIORITY = 3"},
                       TQuerySQL{2, "all", ""}};
-    int opened = 0;
-    dm.OpenIncidentsList = [&] { ++opened; };
     dm.ExecuteQuery(0);
-    QCOMPARE(opened, 1);
     QCOMPARE(dm.IncidentsSQL, QStringLiteral("SELECT * FROM INCIDENTS WHERE ID_PROJECT = 1 AND "
                                              "(1 = 1 AND ID_STATUS = 1 OR ID_PRIORITY = 3)"));
     QCOMPARE(incidentProjects(dm.IncidentsSQL), QStringList{"1"});
@@ -256,9 +253,7 @@ void TestDataModule::executeQueryKeepsRowsInTheProject() {
              (QStringList{"1", "2"}));
     dm.ExecuteQuery(1);
     QCOMPARE(dm.IncidentsSQL, QStringLiteral("SELECT * FROM INCIDENTS WHERE ID_PROJECT = 1"));
-    QCOMPARE(opened, 2);
     QVERIFY_THROWS_EXCEPTION(QuilloryError, dm.ExecuteQuery(2));
-    dm.OpenIncidentsList = nullptr;
 }
 
 void TestDataModule::transactionOperations() {

@@ -3,6 +3,7 @@
 #include "uMain.h"
 #include "uMessagesManager.h"
 #include "uSettingsStore.h"
+#include "uWindowHooks.h"
 #include "udmData.h"
 
 #include <QMdiArea>
@@ -41,7 +42,7 @@ private:
     QAction* action(const char* name) { return form_->findChild<QAction*>(name); }
     // As on a desktop with a notification area (the offscreen platform has none).
     void desktopWithTray() {
-        form_->commands.trayAvailable = [] { return true; };
+        WindowHooks.trayAvailable = [] { return true; };
     }
     // Runs the application's event loop until the program ends or, when it
     // does not, for the given time; returns the loop's exit code, -1 when it
@@ -75,10 +76,11 @@ void TestMainWindow::init() {
     dmData->ProjectIndex = 1;
     form_ = std::make_unique<TMainForm>();
     trayChecked_ = false;
-    form_->commands.trayIconChecked = [this] { return trayChecked_; };
+    WindowHooks.trayIconChecked = [this] { return trayChecked_; };
 }
 
 void TestMainWindow::cleanup() {
+    WindowHooks = {};
     form_.reset();
     dmData = nullptr;
     data_.reset();
@@ -97,7 +99,7 @@ void TestMainWindow::optionsCommandByLevel() {
     QFETCH(bool, optionsShown);
     dmData->SecurityLevel = level;
     int activations = 0;
-    form_->commands.activateOptions = [&activations] { ++activations; };
+    WindowHooks.activateOptions = [&activations] { ++activations; };
     form_->FormActivate();
     QCOMPARE(action("ProgramOptionsItem")->isVisible(), optionsShown);
     QCOMPARE(action("MenuProgramSeparator")->isVisible(), optionsShown);
@@ -114,7 +116,7 @@ void TestMainWindow::trayStateAppliedAfterOptionsCancel() {
     form_->FormActivate();
     QVERIFY(!form_->trayIcon()->isVisible());
     // The dialog is left with Cancel, but its tray box was ticked.
-    form_->commands.showOptions = [this] { trayChecked_ = true; };
+    WindowHooks.showOptions = [this] { trayChecked_ = true; };
     form_->ShowProgramOptions();
     QVERIFY(form_->trayIcon()->isVisible());
     QVERIFY(form_->minimizeToTray());
@@ -129,7 +131,7 @@ void TestMainWindow::trayStateAppliedAfterOptionsCancel() {
     QVERIFY(!form_->isMinimized());
     QVERIFY(!form_->taskbarButtonHidden());
 
-    form_->commands.showOptions = [this] { trayChecked_ = false; };
+    WindowHooks.showOptions = [this] { trayChecked_ = false; };
     form_->ShowProgramOptions();
     QVERIFY(!form_->trayIcon()->isVisible());
     QVERIFY(!form_->minimizeToTray());
@@ -143,7 +145,7 @@ void TestMainWindow::trayOffFromTheTrayMenuKeepsTheWindowReachable() {
     form_->showMinimized();
     QTRY_VERIFY(!form_->isVisible());
     // The tray menu's options entry, the tray box cleared there.
-    form_->commands.showOptions = [this] { trayChecked_ = false; };
+    WindowHooks.showOptions = [this] { trayChecked_ = false; };
     form_->findChild<QAction*>("popupTrayOptions")->trigger();
     QVERIFY(!form_->trayIcon()->isVisible());
     QTRY_VERIFY(form_->isVisible()); // back on the taskbar
@@ -160,7 +162,7 @@ void TestMainWindow::trayOptionWithoutNotificationAreaMinimisesNormally() {
     form_->FormActivate();
     QVERIFY(!form_->trayIcon()->isVisible());
     QVERIFY(!form_->minimizeToTray());
-    form_->commands.showOptions = [] {};
+    WindowHooks.showOptions = [] {};
     form_->ShowProgramOptions();
     QVERIFY(!form_->trayIcon()->isVisible());
 
@@ -184,7 +186,7 @@ void TestMainWindow::closingEndsTheProgram_data() {
 void TestMainWindow::closingEndsTheProgram() {
     QFETCH(bool, inTray);
     TStoHtmlHelpViewer help;
-    form_->commands.helpContents = [&help] { help.ShowTableOfContents(); };
+    WindowHooks.helpContents = [&help] { help.ShowTableOfContents(); };
     desktopWithTray();
     trayChecked_ = inTray;
     form_->show();
@@ -236,7 +238,7 @@ void TestMainWindow::closeStoresGeometry() {
 
 void TestMainWindow::allIncidentsStatement() {
     int opened = 0;
-    dmData->OpenIncidentsList = [&opened] { ++opened; };
+    WindowHooks.openIncidentsList = [&opened] { ++opened; };
     action("AllIncidentsItem")->trigger();
     QCOMPARE(dmData->IncidentsSQL, QStringLiteral("SELECT * FROM INCIDENTS WHERE ID_PROJECT = 7"));
     QCOMPARE(opened, 1);
@@ -260,7 +262,7 @@ void TestMainWindow::savedQueriesDropDown() {
     QCOMPARE(names, (QStringList{"Open bugs", "Mine", "R&D"}));
 
     int opened = 0;
-    dmData->OpenIncidentsList = [&opened] { ++opened; };
+    WindowHooks.openIncidentsList = [&opened] { ++opened; };
     form_->PopuupQueriesClick(popup->actions().at(2));
     QCOMPARE(opened, 1);
     QCOMPARE(dmData->IncidentsSQL,
@@ -274,7 +276,7 @@ void TestMainWindow::languageChangeShowsAtOnce() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("[MainForm]\nMenuProgram=&Programul\n");
     file.close();
-    form_->commands.showOptions = [&] { catalogue_.LoadLanguage(file.fileName()); };
+    WindowHooks.showOptions = [&] { catalogue_.LoadLanguage(file.fileName()); };
     form_->ShowProgramOptions();
     auto* program = form_->findChild<QMenu*>("ProgramItem");
     QCOMPARE(program->title(), QStringLiteral("&Programul"));

@@ -7,7 +7,7 @@
 #include "uFolderTree.h"
 #include "uIncidentsModel.h"
 #include "uUiTestKit.h"
-#include "uWorkspace.h"
+#include "uWindowHooks.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -86,7 +86,6 @@ void TestBrowse::init() {
 
 void TestBrowse::cleanup() {
     browser_.reset();
-    Workspace::OpenIncidentEditor = nullptr;
     kit_.endTest();
 }
 
@@ -231,7 +230,7 @@ void TestBrowse::guestRestrictions() {
 
 void TestBrowse::openingAndCreatingIncidents() {
     QList<QPair<int, int>> opened;
-    Workspace::OpenIncidentEditor = [&opened] {
+    WindowHooks.openIncidentEditor = [&opened] {
         opened << qMakePair(dmData->IncidentToOpen, dmData->NewIncidentFolder);
     };
     openBrowser();
@@ -508,9 +507,9 @@ void TestBrowse::activationInWorkspaceReloadsList() {
     area.show();
     area.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&area));
-    Workspace::ChildArea = &area;
+    WindowHooks.childArea = &area;
     OpenBrowseWindow();
-    Workspace::ChildArea = nullptr;
+    WindowHooks.childArea = nullptr;
     QCOMPARE(area.subWindowList().size(), 1);
     QMdiSubWindow* frame = area.subWindowList().first();
     auto* browser = qobject_cast<TFBrowseIncidents*>(frame->widget());

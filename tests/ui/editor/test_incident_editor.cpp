@@ -1,6 +1,6 @@
 // The incident editor on a real embedded demo database, logged in as the
-// login would leave the data module, with the real confirmation and options
-// dialogs and a real SMTP receiver on the loopback.
+// login would leave the data module, with the real confirmation dialog and a
+// real SMTP receiver on the loopback.
 #include "uConfirm.h"
 #include "uDateTimeText.h"
 #include "uFbError.h"
@@ -14,11 +14,10 @@
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
 #include "uNotificationMail.h"
-#include "uOptions.h"
 #include "uSettingsStore.h"
 #include "uTestSmtpServer.h"
 #include "uUiTestKit.h"
-#include "uWorkspace.h"
+#include "uWindowHooks.h"
 #include "udmData.h"
 
 #include <QComboBox>
@@ -113,7 +112,6 @@ void TestIncidentEditor::init() {
     NotificationMail::SmtpPort = port_;
     questions_ = 0;
     path_ = kit_.logInToNewDemo();
-    kit_.installForTest(FOptions)->ActivateDefaults();
 }
 
 void TestIncidentEditor::cleanup() {
@@ -345,15 +343,17 @@ void TestIncidentEditor::failedLoadOffersNoSave() {
 }
 
 void TestIncidentEditor::newIncidentTakesDefaults_data() {
-    QTest::addColumn<QList<int>>("stored"); // DefaultState, Priority, Severity, Category
-    QTest::addColumn<QString>("folder");    // empty: the project root
-    QTest::addColumn<QList<int>>("ids");    // expected status, priority, severity, category ids
+    // DefaultState, Priority, Severity, Category; empty: nothing stored.
+    QTest::addColumn<QList<int>>("stored");
+    QTest::addColumn<QString>("folder"); // empty: the project root
+    QTest::addColumn<QList<int>>("ids"); // expected status, priority, severity, category ids
     QTest::addColumn<QString>("path");
     QTest::newRow("stored positions, sub-folder")
         << QList<int>{2, 0, 1, 3} << "Reports" << QList<int>{3, 1, 2, 4}
         << "\\Demo\\Client\\Reports";
     QTest::newRow("no choice and out of range take the first entry, project root")
         << QList<int>{-1, 99, -1, 2} << "" << QList<int>{1, 1, 1, 3} << "\\Demo";
+    QTest::newRow("nothing stored") << QList<int>{} << "" << QList<int>{2, 4, 1, 1} << "\\Demo";
 }
 
 void TestIncidentEditor::newIncidentTakesDefaults() {
@@ -361,14 +361,14 @@ void TestIncidentEditor::newIncidentTakesDefaults() {
     QFETCH(QString, folder);
     QFETCH(QList<int>, ids);
     QFETCH(QString, path);
-    {
+    // No options dialog: the editor reads the stored defaults itself.
+    if (!stored.isEmpty()) {
         SettingsStore store(SettingsStore::OpenMode::Create);
         store.WriteInteger("DefaultState", stored.at(0));
         store.WriteInteger("DefaultPriority", stored.at(1));
         store.WriteInteger("DefaultSeverity", stored.at(2));
         store.WriteInteger("DefaultCategory", stored.at(3));
     }
-    FOptions->ActivateDefaults();
     const int folderId =
         folder.isEmpty() ? 0 : idOf("FOLDERS", "ID_FOLDER", QString("NAME = '%1'").arg(folder));
     const int before = value("SELECT COUNT(*) FROM INCIDENTS").toInt();
@@ -533,10 +533,10 @@ void TestIncidentEditor::tabMovesOnAndTheCaretWaitsUnderTheStamp() {
     area.resize(900, 700);
     area.show();
     area.addSubWindow(new QWidget)->show();
-    Workspace::ChildArea = &area;
+    WindowHooks.childArea = &area;
     dmData->IncidentToOpen = id;
     OpenIncidentEditorWindow();
-    Workspace::ChildArea = nullptr;
+    WindowHooks.childArea = nullptr;
     QVERIFY(QTest::qWaitForWindowActive(&area));
     QMdiSubWindow* frame = area.activeSubWindow();
     auto* editor = qobject_cast<TFIncidentDetails*>(frame->widget());
@@ -605,14 +605,14 @@ void TestIncidentEditor::exitAsksForEachModifiedEditor() {
     const QStringList edited{firstSubject, "Saving crashes"};
 
     TMainForm form;
-    form.commands.closeModifiedEditors = CloseModifiedIncidentEditors;
-    form.commands.trayIconChecked = [route] { return route == "tray"; };
-    form.commands.trayAvailable = [] { return true; };
+    WindowHooks.closeModifiedEditors = CloseModifiedIncidentEditors;
+    WindowHooks.trayIconChecked = [route] { return route == "tray"; };
+    WindowHooks.trayAvailable = [] { return true; };
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    Workspace::ChildArea = form.mdiArea();
+    WindowHooks.childArea = form.mdiArea();
     const std::unique_ptr<TMainForm, void (*)(TMainForm*)> leaveWorkspace(
-        &form, [](TMainForm*) { Workspace::ChildArea = nullptr; });
+        &form, [](TMainForm*) { WindowHooks = {}; });
     QList<QPointer<TFIncidentDetails>> editors;
     QList<int> ids;
     for (const QString& subject : subjects) {
@@ -683,16 +683,14 @@ void TestIncidentEditor::trailingBlankLoginCreatesIncident() {
     dmData->CloseConnection();
     delete dmData;
     dmData = new TdmData;
-    TFLogin::Hooks hooks;
-    hooks.connectionFields = [this] {
-        return TFLogin::ConnectionFields{QString(), path_, "Demo", "SYSDBA", QString()};
+    WindowHooks.connectionFields = [this] {
+        return TConnectionFields{QString(), path_, "Demo", "SYSDBA", QString()};
     };
-    TFLogin login(hooks);
+    TFLogin login;
     login.findChild<QLineEdit*>("editName")->setText("admin ");
     login.findChild<QLineEdit*>("editRassword")->setText("vexil");
     login.OnOK();
     QCOMPARE(login.result(), int(QDialog::Accepted));
-    FOptions->ActivateDefaults();
     const int before = value("SELECT COUNT(*) FROM INCIDENTS").toInt();
 
     auto editor = open(-1);
@@ -871,10 +869,10 @@ void TestIncidentEditor::childWindowAsksAndIsFreed() {
     const int id = idOf("INCIDENTS", "ID_INCIDENT", "DESCRIPTION = 'Wrong total in report #1'");
     QMdiArea area;
     area.show();
-    Workspace::ChildArea = &area;
+    WindowHooks.childArea = &area;
     dmData->IncidentToOpen = id;
     OpenIncidentEditorWindow();
-    Workspace::ChildArea = nullptr;
+    WindowHooks.childArea = nullptr;
     QCOMPARE(area.subWindowList().size(), 1);
     QMdiSubWindow* frame = area.subWindowList().first();
     QPointer<TFIncidentDetails> editor = qobject_cast<TFIncidentDetails*>(frame->widget());

@@ -5,7 +5,7 @@
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
 #include "uUiTestKit.h"
-#include "uWorkspace.h"
+#include "uWindowHooks.h"
 #include "udmData.h"
 
 #include <QAbstractItemModelTester>
@@ -72,11 +72,10 @@ void TestIncidentsList::init() {
     kit_.startTest();
     kit_.logIn(path_);
     editorsOpened_ = 0;
-    Workspace::OpenIncidentEditor = [this] { ++editorsOpened_; };
+    WindowHooks.openIncidentEditor = [this] { ++editorsOpened_; };
 }
 
 void TestIncidentsList::cleanup() {
-    Workspace::OpenIncidentEditor = nullptr;
     kit_.endTest();
 }
 

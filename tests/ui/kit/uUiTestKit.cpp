@@ -2,6 +2,7 @@
 
 #include "uErrors.h"
 #include "uLoginSession.h"
+#include "uWindowHooks.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -49,6 +50,7 @@ void Fixture::endTest() {
         testCleanups_.pop_back();
         cleanup();
     }
+    WindowHooks = {};
     logOut();
 }
 

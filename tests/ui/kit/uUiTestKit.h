@@ -25,7 +25,8 @@ inline constexpr int demoProject = 1;
 
 // The globals every window reaches, for one suite: the English catalogue in
 // MessagesManager, message boxes recorded instead of shown (read them with
-// TMessageBox::takeShown), the confirmation dialog in FConfirm, settings in
+// TMessageBox::takeShown), the confirmation dialog in FConfirm, the window
+// hooks (WindowHooks, filled by each test as it needs), settings in
 // a folder of the fixture's own, and the data module in dmData once logged
 // in. Make it a member of the test object; call startTest from init() and
 // endTest from cleanup().
@@ -39,7 +40,8 @@ public:
     // Empties the settings and the recorded message boxes, and takes the
     // English texts again (a test may have switched the language).
     void startTest();
-    // Frees what installForTest installed, newest first, then logs out.
+    // Frees what installForTest installed, newest first, empties every hook
+    // of WindowHooks, then logs out.
     void endTest();
 
     // A new data module in dmData on the embedded database at path, logged in

@@ -5,6 +5,7 @@
 #include "uSaveQuery.h"
 #include "uSavedQueries.h"
 #include "uUiTestKit.h"
+#include "uWindowHooks.h"
 #include "udmData.h"
 
 #include <QComboBox>
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -65,7 +65,7 @@ private:
 
     uitestkit::Fixture kit_;
     QString path_;
-    QStringList opened_; // IncidentsSQL at each call of OpenIncidentsList
+    QStringList opened_; // IncidentsSQL at each call of openIncidentsList
     int elsewhere_ = 0;  // an incident of the second project
 };
 
@@ -101,7 +101,7 @@ void TestQueries::init() {
     dmData->CommitIfActive(dmData->transDefault);
 
     opened_.clear();
-    dmData->OpenIncidentsList = [this] { opened_.append(dmData->IncidentsSQL); };
+    WindowHooks.openIncidentsList = [this] { opened_.append(dmData->IncidentsSQL); };
 }
 
 void TestQueries::cleanup() {
@@ -344,7 +344,7 @@ void TestQueries::closingClearsCriteria() {
 // connection's character set cannot carry): the error reaches the general
 // handler, and the builder stays open with every criterion, to be mended.
 void TestQueries::failedListKeepsCriteria() {
-    dmData->OpenIncidentsList = [this] {
+    WindowHooks.openIncidentsList = [this] {
         opened_.append(dmData->IncidentsSQL);
         TFbQuery query(&dmData->dbServer, &dmData->transDefault);
         query.setSQL(dmData->IncidentsSQL);
@@ -508,8 +508,9 @@ void TestQueries::saveFromBuilderKeepsCriteria() {
 
     // Run again from the saved queries: the same statement as the builder's.
     dmData->ExecuteQuery(int(dmData->QueriesList.size()) - 1);
-    QCOMPARE(opened_.last(), QStringLiteral("SELECT * FROM INCIDENTS WHERE ID_PROJECT = 1 AND (1 = "
-                                            "1 AND ID_STATUS = 2 OR ID_PRIORITY = 1)"));
+    QCOMPARE(dmData->IncidentsSQL,
+             QStringLiteral("SELECT * FROM INCIDENTS WHERE ID_PROJECT = 1 AND (1 = "
+                            "1 AND ID_STATUS = 2 OR ID_PRIORITY = 1)"));
 }
 
 void TestQueries::savedQueriesExecute() {
@@ -570,13 +571,15 @@ void TestQueries::savedQueriesDelete() {
     QFETCH(int, selectedAfter);
     const bool deleted = answer == QLatin1String("Yes");
 
-    // The main window's drop-down, as it stands after it was last opened.
-    QWidget mainWindow;
-    auto* popup = new QMenu(&mainWindow);
-    popup->setObjectName("popupQueries");
-    for (const TQuerySQL& query : dmData->QueriesList)
-        popup->addAction(query.Name);
-    mainWindow.show();
+    // The main window's drop-down, rebuilt from the list each time it hears.
+    QStringList offered;
+    int changes = 0;
+    WindowHooks.queriesChanged = [&] {
+        ++changes;
+        offered.clear();
+        for (const TQuerySQL& query : std::as_const(dmData->QueriesList))
+            offered << query.Name;
+    };
 
     const int id = dmData->QueriesList.at(row).Id;
     const QString countSql = QString("SELECT COUNT(*) FROM QUERY WHERE ID_QUERY = %1").arg(id);
@@ -604,10 +607,9 @@ void TestQueries::savedQueriesDelete() {
     for (const TQuerySQL& query : std::as_const(dmData->QueriesList))
         kept << query.Name;
     QCOMPARE(kept, left);
-    QStringList offered;
-    for (const QAction* action : popup->actions())
-        offered << action->text();
-    QCOMPARE(offered, left);
+    QCOMPARE(changes, deleted ? 1 : 0);
+    if (deleted)
+        QCOMPARE(offered, left);
     if (selectedAfter < 0)
         QVERIFY(list->selectedItems().isEmpty());
     else
@@ -624,6 +626,8 @@ void TestQueries::savedQueriesDeleteFailureKeepsEntry() {
     list->setCurrentRow(0);
     dmData->CloseConnection(); // the database is gone
     const auto confirm = uitestkit::answerConfirm("Yes");
+    int changes = 0;
+    WindowHooks.queriesChanged = [&changes] { ++changes; };
     dialog.findChild<QPushButton*>("butDelete")->click();
 
     const QList<TMessageBox::Shown> shown = TMessageBox::takeShown();
@@ -635,6 +639,7 @@ void TestQueries::savedQueriesDeleteFailureKeepsEntry() {
              qPrintable(shown.at(0).text));
     QCOMPARE(list->count(), 2);
     QCOMPARE(dmData->QueriesList.size(), 2);
+    QCOMPARE(changes, 0);
     QCOMPARE(countInSecondAttachment("SELECT COUNT(*) FROM QUERY"), 2);
 }
 
