@@ -73,6 +73,7 @@ void wireWindows() {
 
     h.browseIncidents = [] { OpenBrowseWindow(); };
     h.newQuery = [] { ShowNewQueryDialog(MainForm); };
+    h.goToIncident = [] { GoToIncident(MainForm); };
     h.savedQueries = [] { ShowSavedQueriesDialog(MainForm); };
     h.showReport = [] { ShowIncidentsReport(MainForm); };
     h.aboutBox = [] { ShowAboutBox(MainForm); };

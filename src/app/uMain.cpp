@@ -57,6 +57,18 @@ QString entryText(const QString& name) {
     QString text = name;
     return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
+
+// A menu caption without its shortcut-key marks: "&Browse project" reads
+// "Browse project", "a && b" reads "a & b".
+QString plainCaption(const QString& caption) {
+    QString text;
+    for (int i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == QLatin1Char('&') && i + 1 < caption.size())
+            ++i;
+        text += caption.at(i);
+    }
+    return text;
+}
 } // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
@@ -107,6 +119,7 @@ void TMainForm::createMenus() {
     MenuProgramSeparator = ProgramItem->addSeparator();
     MenuProgramSeparator->setObjectName(QStringLiteral("MenuProgramSeparator"));
     ProgramExitItem = addEntry(ProgramItem, "ProgramExitItem", nullptr);
+    ProgramExitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(ProgramExitItem, &QAction::triggered, this, &QWidget::close);
 
     IncidentsItem = makeMenu(nullptr, "IncidentsItem");
@@ -114,6 +127,8 @@ void TMainForm::createMenus() {
         addEntry(IncidentsItem, "BrowseIncidentsItem", &TMainForm::ShowBrowseIncidentsDlg);
     AllIncidentsItem = addEntry(IncidentsItem, "AllIncidentsItem", &TMainForm::ViewAllIncidents);
     NewQueryItem = addEntry(IncidentsItem, "NewQueryItem", &TMainForm::GenerateNewQuery);
+    GoToIncidentItem = addEntry(IncidentsItem, "GoToIncidentItem", &TMainForm::GoToIncident);
+    GoToIncidentItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     IncidentsItem->addSeparator();
     SavedQueriesItem = addEntry(IncidentsItem, "SavedQueriesItem", &TMainForm::ViewSavedQueries);
 
@@ -175,12 +190,22 @@ void TMainForm::createMenus() {
             x += w->width();
         }
     });
+    WindowsItem->addSeparator();
+    // Ctrl+W and Ctrl+F4 belong to each child window's own Close command,
+    // and the frame moves on with Ctrl+Tab after every control had its
+    // chance (the incident memo types a tab with it): these entries show the
+    // keys without claiming them as their shortcuts.
+    WindowCloseItem = addEntry(WindowsItem, "WindowCloseItem", nullptr);
+    connect(WindowCloseItem, &QAction::triggered, mdiArea_, &QMdiArea::closeActiveSubWindow);
+    WindowNextItem = addEntry(WindowsItem, "WindowNextItem", nullptr);
+    connect(WindowNextItem, &QAction::triggered, mdiArea_, &QMdiArea::activateNextSubWindow);
     connect(WindowsItem, &QMenu::aboutToShow, this, &TMainForm::fillWindowsMenu);
 
     HelpItem = makeMenu(nullptr, "HelpItem");
     HelpOnlineItem = addEntry(HelpItem, "HelpOnlineItem", &TMainForm::OpenVarneticHomePage);
     HelpShowDocumentation =
         addEntry(HelpItem, "HelpShowDocumentation", &TMainForm::ShowHelpContent);
+    HelpShowDocumentation->setShortcut(QKeySequence(Qt::Key_F1));
     HelpItem->addSeparator();
     HelpAboutItem = addEntry(HelpItem, "HelpAboutItem", &TMainForm::ShowAboutBox);
 }
@@ -246,6 +271,13 @@ void TMainForm::createToolBar() {
     ToolButtonFavorites->setPopupMode(QToolButton::InstantPopup);
     ToolButtonFavorites->setAutoRaise(true);
     ToolBar->addWidget(ToolButtonFavorites);
+    // The toolbar is part of the window's Tab order, like every control.
+    for (QAction* action : ToolBar->actions())
+        if (auto* toolButton = qobject_cast<QToolButton*>(ToolBar->widgetForAction(action))) {
+            toolButton->setFocusPolicy(Qt::TabFocus);
+            if (toolButton->objectName().isEmpty())
+                toolButton->setObjectName(action->objectName());
+        }
 
     auto* spacer = new QWidget(ToolBar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -315,6 +347,9 @@ void TMainForm::LoadMessages() {
     entry(HelpOnlineItem, m.MenuHelpHomepage, m.MenuHelpHomepageHint);
     entry(HelpShowDocumentation, m.MenuHelpShowDocumentation, m.MenuHelpShowDocumentationHint);
     entry(HelpAboutItem, m.MenuHelpAbout, m.MenuHelpAboutHint);
+    entry(GoToIncidentItem, m.MenuGoToIncident, m.MenuGoToIncidentHint);
+    entry(WindowCloseItem, m.MenuWindowClose + QStringLiteral("\tCtrl+W"), m.MenuWindowCloseHint);
+    entry(WindowNextItem, m.MenuWindowNext + QStringLiteral("\tCtrl+Tab"), m.MenuWindowNextHint);
 
     setHint(ToolButtonOptions, m.MenuOptionsHint);
     setHint(ToolButtonBrowse, m.MenuBrowseIncidentsHint);
@@ -322,6 +357,17 @@ void TMainForm::LoadMessages() {
     setHint(ToolButtonBuildQuery, m.MenuBuildQueryHint);
     ToolButtonFavorites->setToolTip(m.MenuSavedQueriesHint);
     ToolButtonFavorites->setStatusTip(m.MenuSavedQueriesHint);
+    // The buttons show pictures only; a screen reader names them after their
+    // menu entries.
+    const std::pair<QAction*, const QString*> named[] = {
+        {ToolButtonOptions, &m.MenuOptions},
+        {ToolButtonBrowse, &m.MenuBrowseIncidents},
+        {ToolButtonAllIncidents, &m.MenuAllIncidents},
+        {ToolButtonBuildQuery, &m.MenuBuildQuery}};
+    for (const auto& [action, caption] : named)
+        if (QWidget* toolButton = ToolBar->widgetForAction(action))
+            toolButton->setAccessibleName(plainCaption(*caption));
+    ToolButtonFavorites->setAccessibleName(plainCaption(m.MenuSavedQueries));
 
     popupTrayShowProgram->setText(m.PopupTrayShowProgram);
     popupTrayOptions->setText(m.PupupTrayOptions);
@@ -450,7 +496,12 @@ void TMainForm::ViewAllIncidents() {
         return;
     dmData->IncidentsSQL = QStringLiteral("SELECT * FROM INCIDENTS WHERE ID_PROJECT = ") +
                            QString::number(dmData->CurrentProjectId());
+    dmData->IncidentsKind = TIncidentsKind::AllIncidents;
     runHook(WindowHooks.openIncidentsList);
+}
+
+void TMainForm::GoToIncident() {
+    runHook(WindowHooks.goToIncident);
 }
 
 void TMainForm::GenerateNewQuery() {

@@ -47,6 +47,8 @@ public:
     void ShowBrowseIncidentsDlg();
     void ViewAllIncidents();
     void GenerateNewQuery();
+    // Asks for an incident number and opens it (WindowHooks.goToIncident).
+    void GoToIncident();
     void ViewSavedQueries();
     void ShowReport(const QString& kind);
     void ShowAboutBox();
@@ -86,6 +88,7 @@ private:
     QAction* BrowseIncidentsItem;
     QAction* AllIncidentsItem;
     QAction* NewQueryItem;
+    QAction* GoToIncidentItem;
     QAction* SavedQueriesItem;
     QMenu* ReportsItem;
     QMenu* ProjectReportsItem;
@@ -99,6 +102,8 @@ private:
     QAction* WindowTileVItem;
     QAction* WindowMinimizeItem;
     QAction* WindowArrangeItem;
+    QAction* WindowCloseItem;
+    QAction* WindowNextItem;
     QMenu* HelpItem;
     QAction* HelpOnlineItem;
     QAction* HelpShowDocumentation;

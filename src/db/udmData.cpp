@@ -182,6 +182,8 @@ void TdmData::ExecuteQuery(int index) {
     if (index < 0 || index >= QueriesList.size())
         throw QuilloryError(QStringLiteral("There is no saved query number %1.").arg(index + 1));
     IncidentsSQL = IncidentsStatement(CurrentProjectId(), QueriesList.at(index).SQL);
+    IncidentsKind = TIncidentsKind::SavedQuery;
+    IncidentsQueryName = QueriesList.at(index).Name;
 }
 
 TDatabaseCheck TdmData::CheckDatabase() {

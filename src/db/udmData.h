@@ -26,6 +26,10 @@ struct TDatabaseCheck {
     QString version; // the SYSTEM_TABLE 'Version' row, trimmed; empty without one
 };
 
+// What an incidents list shows: every incident of the project, a saved query
+// or a query just built.
+enum class TIncidentsKind { AllIncidents, SavedQuery, NewQuery };
+
 // The program's single data module: the one connection, its default
 // transaction, the shared queries and the stored-procedure objects, the
 // login state and the fields through which one window hands a parameter to
@@ -85,6 +89,9 @@ public:
     int IncidentToOpen = -1;   // -1: a new incident
     int NewIncidentFolder = 0; // 0: the project root
     QString IncidentsSQL;
+    // What IncidentsSQL lists, for the list's title; a saved query's name.
+    TIncidentsKind IncidentsKind = TIncidentsKind::AllIncidents;
+    QString IncidentsQueryName;
     QString ReportKind; // "status", "category", "priority" or "severity"
 
     // Closes dbServer when connected, names the database server + ":" +

@@ -142,12 +142,15 @@ TFBrowseIncidents::TFBrowseIncidents(QWidget* parent) : QWidget(parent) {
 
     popupMenu = new QMenu(this);
     popupMenu->setObjectName("popupMenu");
+    MenuOpenIncident = newAction(this, "MenuOpenIncident");
     MenuAddIncident = newAction(this, "MenuAddIncident");
     MenuAddFolder = newAction(this, "MenuAddFolder");
     MenuDeleteIncident = newAction(this, "MenuDeleteIncident");
     MenuDeleteFolder = newAction(this, "MenuDeleteFolder");
     MenuRefresh = newAction(this, "MenuRefresh");
     MenuProperties = newAction(this, "MenuProperties");
+    popupMenu->addAction(MenuOpenIncident);
+    popupMenu->addSeparator();
     popupMenu->addAction(MenuAddIncident);
     popupMenu->addAction(MenuAddFolder);
     popupMenu->addSeparator();
@@ -158,7 +161,27 @@ TFBrowseIncidents::TFBrowseIncidents(QWidget* parent) : QWidget(parent) {
     popupMenu->addSeparator();
     popupMenu->addAction(MenuProperties);
 
+    // Keys: Enter and Delete act on the list or the tree that has the focus,
+    // the others anywhere in the window. A disabled entry's key does nothing.
+    MenuOpenIncident->setShortcuts({QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Return)});
+    MenuOpenIncident->setShortcutContext(Qt::WidgetShortcut);
+    ViewList->addAction(MenuOpenIncident);
+    MenuDeleteIncident->setShortcut(QKeySequence::Delete);
+    MenuDeleteIncident->setShortcutContext(Qt::WidgetShortcut);
+    ViewList->addAction(MenuDeleteIncident);
+    MenuDeleteFolder->setShortcut(QKeySequence::Delete);
+    MenuDeleteFolder->setShortcutContext(Qt::WidgetShortcut);
+    treeList->addAction(MenuDeleteFolder);
+    MenuAddIncident->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    MenuRefresh->setShortcut(QKeySequence(Qt::Key_F5));
+    for (QAction* action : {MenuAddIncident, MenuRefresh}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+    }
+
     // Opening an editor or the folder dialog and refreshing read the database.
+    connect(MenuOpenIncident, &QAction::triggered, this,
+            guardedSlot(this, &TFBrowseIncidents::SelectIncident));
     connect(MenuAddIncident, &QAction::triggered, this,
             guardedSlot(this, &TFBrowseIncidents::AddNewIncident));
     connect(MenuAddFolder, &QAction::triggered, this,
@@ -210,6 +233,13 @@ void TFBrowseIncidents::LoadMessages() {
     MenuDeleteFolder->setText(t.MenuDeleteFolder);
     MenuProperties->setText(t.MenuProperties);
     butContentMenu->setToolTip(t.ContentMenu);
+    MenuOpenIncident->setText(t.MenuOpenIncident);
+    // Buttons with pictures only and the two lists, as a screen reader
+    // names them.
+    butRefresh->setAccessibleName(t.RefreshHint);
+    butContentMenu->setAccessibleName(t.ContentMenu);
+    treeList->setAccessibleName(t.TreeName);
+    ViewList->setAccessibleName(t.ListName);
 }
 
 void TFBrowseIncidents::showEvent(QShowEvent* event) {

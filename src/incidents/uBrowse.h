@@ -56,6 +56,7 @@ public:
     QTreeView* ViewList;
     TIncidentsModel* listModel;
     QMenu* popupMenu;
+    QAction* MenuOpenIncident;
     QAction* MenuAddIncident;
     QAction* MenuAddFolder;
     QAction* MenuDeleteIncident;

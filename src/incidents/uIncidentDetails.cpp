@@ -20,6 +20,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -28,6 +29,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace {
 
@@ -143,6 +145,7 @@ void TFIncidentDetails::LoadMessages() {
     pageControl->setTabText(1, texts.tabHistory);
     pageControl->setTabText(2, texts.tabFiles);
     lbReadOnly->setText(texts.GuestAccount);
+    ViewHistoryList->setAccessibleName(texts.HistoryName);
     tabGeneral->LoadMessages();
     const auto& columns = MessagesManager->IncidentsList;
     ViewHistoryList->setHeaderLabels({columns.ColumnID, columns.ColumnSubject, columns.ColumnState,
@@ -408,6 +411,25 @@ void TFIncidentDetails::SendNotificationMail() {
 
 void OpenIncidentEditorWindow() {
     Workspace::AddChildWindow(new TFIncidentDetails);
+}
+
+void GoToIncident(QWidget* parent) {
+    const auto& texts = MessagesManager->IncidentsDetails;
+    QInputDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("GoToIncidentDialog"));
+    dialog.setWindowTitle(texts.GoToCaption);
+    dialog.setLabelText(texts.GoToNumber);
+    dialog.setInputMode(QInputDialog::IntInput);
+    dialog.setIntRange(1, std::numeric_limits<int>::max());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const int id = dialog.intValue();
+    if (!IncidentInProject(*dmData, id, dmData->CurrentProjectId())) {
+        TMessageBox::warning(parent, texts.NoSuchIncident.arg(id));
+        return;
+    }
+    dmData->IncidentToOpen = id;
+    OpenIncidentEditorWindow();
 }
 
 bool CloseModifiedIncidentEditors() {

@@ -73,6 +73,11 @@ private:
 // dmData->NewIncidentFolder) and shows it as a child window of the workspace.
 void OpenIncidentEditorWindow();
 
+// Asks for an incident number and opens that incident of the current project
+// in an editor; a warning says so when the project has no such incident.
+// Read errors (EFbError) propagate.
+void GoToIncident(QWidget* parent);
+
 // Asks each incident editor of the workspace that holds unsaved changes, one
 // after the other, as closing it would: Yes saves and closes it, No closes it
 // without saving. False, with that editor still open and the rest untouched,

@@ -55,6 +55,22 @@ TIncidentGeneralPage::TIncidentGeneralPage(QWidget* parent) : QWidget(parent) {
     lbModifiedDate = named(new QLabel(this), "lbModifiedDate");
     Memo = named(new TIncidentMemo(IncidentWidths::Text, this), "Memo");
 
+    // Each label names its control, for screen readers and Alt with the
+    // label's marked letter; the memo has no label of its own.
+    const std::pair<QLabel*, QWidget*> buddies[] = {{lbID, editID},
+                                                    {lbProjectVersion, editVersion},
+                                                    {lbPath, comboPath},
+                                                    {lbSubject, editSubject},
+                                                    {lbState, comboState},
+                                                    {lbPriority, comboPriority},
+                                                    {lbSeverity, comboSeverity},
+                                                    {lbCategory, comboCategory},
+                                                    {lbFrom, comboFrom},
+                                                    {lbTo, comboTo},
+                                                    {lbModificated, comboLastModified}};
+    for (const auto& [label, control] : buddies)
+        label->setBuddy(control);
+
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(5, 5, 5, 5);
     grid->addWidget(lbID, 0, 0);
@@ -114,4 +130,5 @@ void TIncidentGeneralPage::LoadMessages() {
     lbModificated->setText(texts.Modificated);
     lbCreateDate->setText(texts.CreateDate);
     lbModificatedDate->setText(texts.ModificatedDate);
+    Memo->setAccessibleName(texts.Description);
 }

@@ -72,6 +72,13 @@ TIncidentRecord LoadIncident(TdmData& data, int incidentId) {
     return record;
 }
 
+bool IncidentInProject(TdmData& data, int incidentId, int projectId) {
+    TFbQuery& query = data.qrGetIncident;
+    query.setInteger(QStringLiteral("ID_INCIDENT"), incidentId);
+    TFbCursor cursor(query);
+    return cursor.next() && query.asInteger(QStringLiteral("ID_PROJECT")) == projectId;
+}
+
 int SaveIncident(TdmData& data, const TIncidentRecord& record, int projectId) {
     TFbStoredProc& proc = data.procAddEditIncident;
     TWriteUnit unit(data);

@@ -61,6 +61,10 @@ inline constexpr int ProjectVersion = 14;
 // (EFbError) propagate.
 TIncidentRecord LoadIncident(TdmData& data, int incidentId);
 
+// Whether incident incidentId exists and belongs to project projectId, read
+// through qrGetIncident. Read errors (EFbError) propagate.
+bool IncidentInProject(TdmData& data, int incidentId, int projectId);
+
 // ADD_EDIT_INCIDENT in the data module's write pattern: restart the default
 // transaction, set the thirteen parameters, execute, commit. Returns RESULT_ID
 // (the new id for Id -1). On any failure the transaction is rolled back and

@@ -8,13 +8,16 @@
 #include "uWorkspace.h"
 #include "udmData.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TFIncidentsList::TFIncidentsList(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FIncidentsList"));
@@ -38,6 +41,8 @@ TFIncidentsList::TFIncidentsList(QWidget* parent) : QWidget(parent) {
     ViewList = new QTreeView(this);
     ViewList->setObjectName(QStringLiteral("ViewList"));
     SetupIncidentListView(ViewList, Incidents);
+    // Several rows open, or export, together.
+    ViewList->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
@@ -54,9 +59,36 @@ TFIncidentsList::TFIncidentsList(QWidget* parent) : QWidget(parent) {
     qeListViewExport->setListView(Incidents);
     qeListViewExport->setSelectionModel(ViewList->selectionModel());
 
+    if (dmData) {
+        kind_ = dmData->IncidentsKind;
+        queryName_ = dmData->IncidentsQueryName;
+    }
+
+    // Enter opens from the list itself, F5 from anywhere in the window.
+    MenuOpen = new QAction(this);
+    MenuOpen->setObjectName(QStringLiteral("MenuOpen"));
+    MenuOpen->setShortcuts({QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Return)});
+    MenuOpen->setShortcutContext(Qt::WidgetShortcut);
+    ViewList->addAction(MenuOpen);
+    MenuRefresh = new QAction(this);
+    MenuRefresh->setObjectName(QStringLiteral("MenuRefresh"));
+    MenuRefresh->setShortcut(QKeySequence(Qt::Key_F5));
+    MenuRefresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(MenuRefresh);
+    popupMenu = new QMenu(this);
+    popupMenu->setObjectName(QStringLiteral("popupMenu"));
+    popupMenu->addAction(MenuOpen);
+    popupMenu->addSeparator();
+    popupMenu->addAction(MenuRefresh);
+    ViewList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ViewList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { popupMenu->popup(ViewList->viewport()->mapToGlobal(at)); });
+
     // The editor reads its incident as it opens.
     connect(ViewList, &QTreeView::doubleClicked, this,
             guardedSlot([this] { ViewIncidentDetails(); }));
+    connect(MenuOpen, &QAction::triggered, this, guardedSlot([this] { ViewIncidentDetails(); }));
+    connect(MenuRefresh, &QAction::triggered, this, guardedSlot([this] { Refresh(); }));
     connect(butExport, &QPushButton::clicked, this, [this] { DoExportData(); });
 }
 
@@ -73,6 +105,7 @@ void TFIncidentsList::showEvent(QShowEvent* event) {
 void TFIncidentsList::FormShow() {
     ViewList->setEnabled(false);
     Incidents->clear();
+    sql_ = dmData->IncidentsSQL;
     dmData->qrCustomGetIncidents.setSQL(dmData->IncidentsSQL);
     Incidents->loadFromQuery(dmData->qrCustomGetIncidents);
     ViewList->setEnabled(true);
@@ -82,18 +115,42 @@ void TFIncidentsList::FormShow() {
 
 void TFIncidentsList::LoadMessages() {
     const auto& texts = MessagesManager->IncidentsList;
-    setWindowTitle(texts.Caption);
+    setWindowTitle(IncidentsListTitle(kind_, queryName_));
+    ViewList->setAccessibleName(texts.ListName);
+    MenuOpen->setText(texts.MenuOpen);
+    MenuRefresh->setText(texts.MenuRefresh);
     lbIncidentsCount->setText(texts.Count);
     butExport->setText(texts.Export);
     Incidents->setCaptions(IncidentColumnCaptions(texts));
 }
 
 void TFIncidentsList::ViewIncidentDetails() {
-    const QModelIndexList selected = ViewList->selectionModel()->selectedRows();
-    if (selected.isEmpty())
-        return;
-    dmData->IncidentToOpen = Incidents->incidentId(selected.first().row());
-    runHook(WindowHooks.openIncidentEditor);
+    QModelIndexList selected = ViewList->selectionModel()->selectedRows();
+    // In the order the rows stand, whatever order they were picked in.
+    std::sort(selected.begin(), selected.end());
+    for (const QModelIndex& index : selected) {
+        dmData->IncidentToOpen = Incidents->incidentId(index.row());
+        runHook(WindowHooks.openIncidentEditor);
+    }
+}
+
+void TFIncidentsList::Refresh() {
+    // Other windows may have run other statements since.
+    dmData->IncidentsSQL = sql_;
+    FormShow();
+}
+
+QString IncidentsListTitle(TIncidentsKind kind, const QString& queryName) {
+    const auto& texts = MessagesManager->IncidentsList;
+    switch (kind) {
+    case TIncidentsKind::AllIncidents:
+        return texts.TitleAll;
+    case TIncidentsKind::SavedQuery:
+        return texts.TitleQuery.arg(queryName);
+    case TIncidentsKind::NewQuery:
+        return texts.TitleNewQuery;
+    }
+    return texts.Caption;
 }
 
 void TFIncidentsList::DoExportData() {

@@ -61,12 +61,22 @@ TFLogin::TFLogin(QWidget* parent) : QDialog(parent) {
     lbChangeDatabase = makeNamed<QLabel>("lbChangeDatabase", this);
     lbChangeDatabase->setCursor(Qt::PointingHandCursor);
     lbChangeDatabase->setTextFormat(Qt::RichText);
+    // The link is reached with Tab and followed with Enter, like a button.
+    lbChangeDatabase->setTextInteractionFlags(Qt::LinksAccessibleByMouse |
+                                              Qt::LinksAccessibleByKeyboard);
+    lbChangeDatabase->setFocusPolicy(Qt::StrongFocus);
     connect(lbChangeDatabase, &QLabel::linkActivated, this, [this] { ChangeDataBase(); });
     BtnOK = makeNamed<QPushButton>("BtnOK", this);
     BtnOK->setDefault(true);
     BtnOK->setAutoDefault(true);
     BtnCancel = makeNamed<QPushButton>("BtnCancel", this);
     BtnCancel->setAutoDefault(false);
+
+    // Each label names its box (for screen readers, and Alt with the
+    // label's marked letter).
+    lbProject->setBuddy(comboProjects);
+    lbName->setBuddy(editName);
+    lbPassword->setBuddy(editRassword);
 
     auto* form = new QFormLayout;
     form->addRow(lbDataBase, lbDatabaseAlias);
@@ -101,6 +111,8 @@ void TFLogin::LoadMessages() {
     lbChangeDatabase->setText(
         QStringLiteral("<a href=\"#\">%1</a>").arg(m.ChangeDatabase.toHtmlEscaped()));
     lbChangeDatabase->setToolTip(m.ChangeDatabaseHint);
+    lbChangeDatabase->setAccessibleName(m.ChangeDatabase);
+    lbChangeDatabase->setAccessibleDescription(m.ChangeDatabaseHint);
     BtnOK->setText(m.OK);
     BtnOK->setToolTip(m.OKHint);
     BtnCancel->setText(m.Cancel);
@@ -316,6 +328,11 @@ void TFLogin::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // On the "Change database" link Enter follows it, as a click does.
+        if (lbChangeDatabase->hasFocus()) {
+            ChangeDataBase();
+            return;
+        }
         runGuarded([this] { OnOK(); });
         return;
     }

@@ -340,6 +340,7 @@ void TFNewQuery::DelCriteria() {
 
 void TFNewQuery::OnOK() {
     dmData->IncidentsSQL = QueryCriteria::Statement(dmData->CurrentProjectId(), CriteriaSql);
+    dmData->IncidentsKind = TIncidentsKind::NewQuery;
     // The list first: when it cannot run the statement, its error leaves
     // this builder open with every criterion and row, so nothing has to be
     // entered again. Closing clears the rows (done).

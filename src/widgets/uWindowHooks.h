@@ -77,6 +77,7 @@ struct TWindowHooks {
 
     std::function<void()> browseIncidents; // a new tree browser child window
     std::function<void()> newQuery;        // the query builder, modal
+    std::function<void()> goToIncident;    // asks a number, opens that incident's editor
     std::function<void()> savedQueries;    // the saved-queries dialog, modal
     std::function<void()> showReport;      // the report window for dmData->ReportKind
     std::function<void()> aboutBox;        // the about box, modal

@@ -6,7 +6,10 @@
 #include "uWindowHooks.h"
 #include "udmData.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
 #include <QSettings>
@@ -23,6 +26,9 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void keysRunCommands_data();
+    void keysRunCommands();
+    void keysMoveBetweenChildWindows();
     void optionsCommandByLevel_data();
     void optionsCommandByLevel();
     void trayStateAppliedAfterOptionsCancel();
@@ -308,3 +314,81 @@ void TestMainWindow::bringToFrontRestoresMinimised() {
 
 QTEST_MAIN(TestMainWindow)
 #include "test_main_window.moc"
+
+void TestMainWindow::keysRunCommands_data() {
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("Ctrl+G: go to an incident") << QKeySequence(Qt::CTRL | Qt::Key_G) << "go to";
+    QTest::newRow("F1: the help") << QKeySequence(Qt::Key_F1) << "help";
+    QTest::newRow("Ctrl+Q: exit, asking about unsaved edits")
+        << QKeySequence(Qt::CTRL | Qt::Key_Q) << "exit";
+}
+
+// The commands' keys work from the window, and its menus show them.
+void TestMainWindow::keysRunCommands() {
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, command);
+    QStringList ran;
+    WindowHooks.goToIncident = [&ran] { ran << "go to"; };
+    WindowHooks.helpContents = [&ran] { ran << "help"; };
+    // The user keeps an editor: the window stays open.
+    WindowHooks.closeModifiedEditors = [&ran] {
+        ran << "exit";
+        return false;
+    };
+    form_->show();
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    QTest::keySequence(form_.get(), keys);
+    QCOMPARE(ran, QStringList{command});
+    QVERIFY(form_->isVisible());
+
+    bool shownInAMenu = false;
+    for (QMenu* menu : form_->findChildren<QMenu*>())
+        for (QAction* entry : menu->actions())
+            shownInAMenu = shownInAMenu || entry->shortcut() == keys;
+    QVERIFY(shownInAMenu);
+}
+
+// Ctrl+Tab moves to the next child window, Ctrl+W and Ctrl+F4 close the
+// active one; the Window menu lists the children by their titles.
+void TestMainWindow::keysMoveBetweenChildWindows() {
+    form_->show();
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    QMdiArea* area = form_->mdiArea();
+    QList<QPointer<QMdiSubWindow>> children;
+    for (const QString& title :
+         {QStringLiteral("All incidents"), QStringLiteral("Incidents - Mine"),
+          QStringLiteral("Browse incidents")}) {
+        auto* content = new QLineEdit;
+        content->setWindowTitle(title);
+        QMdiSubWindow* child = area->addSubWindow(content);
+        child->setAttribute(Qt::WA_DeleteOnClose);
+        child->show();
+        children << child;
+    }
+    area->setActiveSubWindow(children[0]);
+    QTRY_COMPARE(area->activeSubWindow(), children[0].data());
+
+    QMenu* windowMenu = form_->findChild<QMenu*>(QStringLiteral("WindowsItem"));
+    QVERIFY(windowMenu);
+    emit windowMenu->aboutToShow();
+    QStringList listed;
+    for (QAction* entry : windowMenu->actions())
+        if (entry->property("childWindowEntry").toBool() && !entry->isSeparator())
+            listed << entry->text();
+    QCOMPARE(listed, QStringList({"All incidents", "Incidents - Mine", "Browse incidents"}));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Control);
+    QTRY_VERIFY(area->activeSubWindow() != children[0].data());
+    QMdiSubWindow* next = area->activeSubWindow();
+
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence(Qt::CTRL | Qt::Key_W));
+    QTRY_VERIFY(!next->isVisible() || !area->subWindowList().contains(next));
+    QCOMPARE(area->subWindowList().size(), 2);
+    QVERIFY(area->activeSubWindow());
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence(Qt::CTRL | Qt::Key_F4));
+    QTRY_COMPARE(area->subWindowList().size(), 1);
+}

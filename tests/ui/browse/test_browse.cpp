@@ -8,6 +8,7 @@
 #include "uIncidentsModel.h"
 #include "uUiTestKit.h"
 #include "uWindowHooks.h"
+#include "udmData.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -69,6 +71,9 @@ private slots:
     void activationInWorkspaceReloadsList();
     void readErrorInASlotIsShown_data();
     void readErrorInASlotIsShown();
+    void keysAct_data();
+    void keysAct();
+    void f5ReloadsFromTheDatabase();
 
 private:
     void openBrowser();
@@ -563,3 +568,115 @@ void TestBrowse::readErrorInASlotIsShown() {
 
 QTEST_MAIN(TestBrowse)
 #include "test_browse.moc"
+
+void TestBrowse::keysAct_data() {
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("onTree"); // else on the incident list
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("opened");   // the editor opened: "id,folder", "" for none
+    QTest::addColumn<QString>("question"); // the confirmation asked, answered Yes
+    QTest::addColumn<bool>("deleted");     // the list's second incident
+
+    const QString incident = "Are you sure you want to delete this incident ?";
+    const QString folder = "Are you sure you want to delete this folder ?";
+    const QKeySequence enter(Qt::Key_Return), del(Qt::Key_Delete), add(Qt::CTRL | Qt::Key_N);
+    QTest::newRow("Enter opens the selected incident")
+        << int(slAdministrator) << false << enter << "second"
+        << "" << false;
+    QTest::newRow("Ctrl+N adds an incident in the folder")
+        << int(slAdministrator) << false << add << "new"
+        << "" << false;
+    QTest::newRow("Ctrl+N: guests add nothing") << int(slGuest) << false << add << ""
+                                                << "" << false;
+    QTest::newRow("Delete asks, then deletes the incident")
+        << int(slAdministrator) << false << del << "" << incident << true;
+    QTest::newRow("Delete: guests may delete")
+        << int(slGuest) << false << del << "" << incident << true;
+    QTest::newRow("Delete on the tree deletes the folder")
+        << int(slAdministrator) << true << del << "" << folder << false;
+}
+
+// The keys of the browser run its commands, within what the user's level
+// allows; they reach the command from the list or tree that has the focus.
+void TestBrowse::keysAct() {
+    QFETCH(int, level);
+    QFETCH(bool, onTree);
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, opened);
+    QFETCH(QString, question);
+    QFETCH(bool, deleted);
+    QStringList editors;
+    WindowHooks.openIncidentEditor = [&editors] {
+        editors
+            << QStringLiteral("%1,%2").arg(dmData->IncidentToOpen).arg(dmData->NewIncidentFolder);
+    };
+    dmData->SecurityLevel = level;
+    if (onTree)
+        SaveFolder(*dmData, 0, 0, demoProject, "Empty");
+    openBrowser();
+    browser_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(browser_.get()));
+    select(onTree ? "Empty" : "Documentation");
+    const QList<int> before = listedIds();
+    if (!onTree)
+        browser_->ViewList->setCurrentIndex(browser_->listModel->index(1, 0));
+    QWidget* target = onTree ? static_cast<QWidget*>(browser_->treeList) : browser_->ViewList;
+    target->setFocus();
+    QTRY_VERIFY(target->hasFocus());
+
+    auto confirm = answerConfirm("Yes");
+    if (question.isEmpty())
+        confirm.reset();
+    else
+        FConfirm->QuestionText.clear();
+    QTest::keySequence(target, keys);
+
+    QStringList expectedEditors;
+    if (opened == "second")
+        expectedEditors << QStringLiteral("%1,0").arg(before.at(1)); // no new incident's folder
+    else if (opened == "new")
+        expectedEditors << QStringLiteral("-1,%1").arg(folderId(path_, "Documentation"));
+    QCOMPARE(editors, expectedEditors);
+    if (!question.isEmpty()) {
+        QVERIFY(confirm->seen);
+        QCOMPARE(FConfirm->QuestionText, question);
+    }
+    if (onTree) {
+        QCOMPARE(folderId(path_, "Empty"), -1);
+    } else {
+        QList<int> expected = before;
+        if (deleted)
+            expected.removeAt(1);
+        QCOMPARE(listedIds(), expected);
+        const QString count = "SELECT COUNT(*) FROM INCIDENTS WHERE ID_INCIDENT = %1";
+        QCOMPARE(scalar(path_, count.arg(before.at(1))), deleted ? 0 : 1);
+    }
+    // The context menu opens, too, and shows the keys.
+    QCOMPARE(browser_->popupMenu->actions().first(), browser_->MenuOpenIncident);
+    QCOMPARE(browser_->MenuOpenIncident->shortcut(), QKeySequence(Qt::Key_Enter));
+}
+
+// F5 reads the project again: an incident filed meanwhile by another
+// workstation shows.
+void TestBrowse::f5ReloadsFromTheDatabase() {
+    openBrowser();
+    browser_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(browser_.get()));
+    const int before = browser_->listModel->rowCount();
+    {
+        TdmData other;
+        other.OpenConnection(QString(), path_, "SYSDBA", QString());
+        TFbQuery query(&other.dbServer, &other.transDefault);
+        query.setSQL("EXECUTE PROCEDURE ADD_EDIT_INCIDENT(-1, 0, 'Filed elsewhere', '', '1', "
+                     "(SELECT ID_USER FROM USERS WHERE NAME = 'admin' AND ID_PROJECT = 1), "
+                     "(SELECT ID_USER FROM USERS WHERE NAME = 'admin' AND ID_PROJECT = 1), "
+                     "(SELECT ID_USER FROM USERS WHERE NAME = 'admin' AND ID_PROJECT = 1), "
+                     "1, 1, 1, 1, 1)");
+        query.execute();
+        other.CommitIfActive(other.transDefault);
+    }
+    QCOMPARE(browser_->listModel->rowCount(), before);
+    browser_->ViewList->setFocus();
+    QTest::keyClick(browser_->ViewList, Qt::Key_F5);
+    QTRY_COMPARE(browser_->listModel->rowCount(), before + 1);
+}

@@ -21,6 +21,7 @@
 #include "udmData.h"
 
 #include <QComboBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -58,6 +59,8 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void goToIncident_data();
+    void goToIncident();
 
     void existingIncidentShowsEveryField();
     void historyInPathOrderWithEmptyUnknowns();
@@ -893,6 +896,69 @@ void TestIncidentEditor::childWindowAsksAndIsFreed() {
     QCOMPARE(questions_, 2);
     QTRY_VERIFY(editor.isNull());
     QCOMPARE(area.subWindowList().size(), 0);
+}
+
+void TestIncidentEditor::goToIncident_data() {
+    QTest::addColumn<QString>("number"); // "other": an incident of another project
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("an incident of the project") << "3" << true << true << "";
+    QTest::newRow("no such incident")
+        << "99999" << true << false << "There is no incident 99999 in this project.";
+    QTest::newRow("another project's incident")
+        << "other" << true << false << "There is no incident %1 in this project.";
+    QTest::newRow("cancelled") << "3" << false << false << "";
+}
+
+// Ctrl+G's command: the number typed opens that incident of the current
+// project; any other number is refused with a message.
+void TestIncidentEditor::goToIncident() {
+    QFETCH(QString, number);
+    QFETCH(bool, accept);
+    QFETCH(bool, opened);
+    QFETCH(QString, message);
+    int id = number.toInt();
+    if (number == QLatin1String("other")) {
+        TFbQuery add(&dmData->dbServer, &dmData->transDefault);
+        add.setSQL("EXECUTE PROCEDURE ADD_EDIT_INCIDENT(-1, 0, 'Elsewhere', '', '1', "
+                   "(SELECT ID_USER FROM USERS WHERE NAME = 'editor'), "
+                   "(SELECT ID_USER FROM USERS WHERE NAME = 'editor'), "
+                   "(SELECT ID_USER FROM USERS WHERE NAME = 'editor'), 2, 1, 1, 1, 1)");
+        add.execute();
+        dmData->CommitIfActive(dmData->transDefault);
+        id =
+            uitestkit::scalar(path_, "SELECT MAX(ID_INCIDENT) FROM INCIDENTS WHERE ID_PROJECT = 2");
+        QVERIFY(id > 0);
+        message = message.arg(id);
+    }
+    auto answer = uitestkit::answerModal<QInputDialog>([id, accept](QInputDialog* dialog) {
+        QCOMPARE(dialog->labelText(), QStringLiteral("Incident number:"));
+        dialog->setIntValue(id);
+        accept ? dialog->accept() : dialog->reject();
+    });
+    QWidget parent;
+    GoToIncident(&parent);
+    QVERIFY(answer->seen);
+
+    QList<TFIncidentDetails*> editors;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* editor = qobject_cast<TFIncidentDetails*>(window))
+            editors << editor;
+    QCOMPARE(editors.size(), opened ? 1 : 0);
+    if (opened) {
+        QCOMPARE(editors.first()->IncidentId, id);
+        QCOMPARE(editors.first()->tabGeneral->editSubject->text(),
+                 uitestkit::value(path_, QStringLiteral("SELECT DESCRIPTION FROM INCIDENTS "
+                                                        "WHERE ID_INCIDENT = %1")
+                                             .arg(id))
+                     .toString());
+        delete editors.first();
+    }
+    const auto shown = TMessageBox::takeShown();
+    QCOMPARE(shown.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty())
+        QCOMPARE(shown.first().text, message);
 }
 
 QTEST_MAIN(TestIncidentEditor)

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -40,6 +41,9 @@ private slots:
     void doubleClickWithoutSelectionDoesNothing();
     void exportWritesTheListTexts();
     void exportIsConfirmedInTheStatusBar();
+    void keysOpenAndReload();
+    void titleNamesTheQuery_data();
+    void titleNamesTheQuery();
 
 private:
     void run(const QString& sql);
@@ -216,7 +220,6 @@ void TestIncidentsList::statementsStayInsideTheProject() {
     for (int row = 1; row < count; ++row)
         QVERIFY(list->Incidents->row(row - 1).Id < list->Incidents->row(row).Id);
 
-    QCOMPARE(list->windowTitle(), QStringLiteral("Incidents list"));
     QCOMPARE(list->lbIncidentsCount->text(), QStringLiteral("Incidents count:"));
     QCOMPARE(list->butExport->text(), QStringLiteral("&Export"));
     QCOMPARE(list->Incidents->headerData(9, Qt::Horizontal).toString(),
@@ -369,3 +372,72 @@ void TestIncidentsList::exportIsConfirmedInTheStatusBar() {
 
 QTEST_MAIN(TestIncidentsList)
 #include "test_incidentslist.moc"
+
+// Enter opens every selected row, in the list's order; F5 runs the list's own
+// statement again, whatever other lists ran since.
+void TestIncidentsList::keysOpenAndReload() {
+    QList<int> opened;
+    WindowHooks.openIncidentEditor = [&opened] { opened << dmData->IncidentToOpen; };
+    auto list = openList(TdmData::IncidentsStatement(1, QStringLiteral(" AND ID_PRIORITY <= 2")));
+    list->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(list.get()));
+    QTreeView* view = list->ViewList;
+    view->setFocus();
+    auto* selection = view->selectionModel();
+    const auto rowFlags = QItemSelectionModel::Select | QItemSelectionModel::Rows;
+    selection->select(list->Incidents->index(3, 0), rowFlags);
+    selection->select(list->Incidents->index(1, 0), rowFlags);
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(opened, QList<int>({list->Incidents->incidentId(1), list->Incidents->incidentId(3)}));
+    QCOMPARE(list->popupMenu->actions().first(), list->MenuOpen);
+
+    const int rows = list->Incidents->rowCount();
+    const QString typo = QStringLiteral("WHERE DESCRIPTION = 'Typo in help page #4'");
+    const int priority = uitestkit::scalar(path_, "SELECT ID_PRIORITY FROM INCIDENTS " + typo);
+    QVERIFY(priority > 2);
+    run("UPDATE INCIDENTS SET ID_PRIORITY = 1 " + typo);
+    dmData->IncidentsSQL = TdmData::IncidentsStatement(1, QStringLiteral(" AND 1 = 0"));
+    QTest::keyClick(view, Qt::Key_F5);
+    QCOMPARE(list->Incidents->rowCount(), rows + 1);
+    QCOMPARE(list->labelNrIncidents->text(), QString::number(rows + 1));
+    run(QStringLiteral("UPDATE INCIDENTS SET ID_PRIORITY = %1 ").arg(priority) + typo);
+}
+
+void TestIncidentsList::titleNamesTheQuery_data() {
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("all incidents") << "all"
+                                   << "English"
+                                   << "All incidents";
+    QTest::newRow("saved query") << "saved"
+                                 << "English"
+                                 << "Incidents - Open & mine";
+    QTest::newRow("built query") << "built"
+                                 << "English"
+                                 << "Incidents - new query";
+    QTest::newRow("saved query, Romanian")
+        << "saved"
+        << "Romana" << QString::fromUtf8("Incidente – Open & mine");
+}
+
+void TestIncidentsList::titleNamesTheQuery() {
+    QFETCH(QString, opener);
+    QFETCH(QString, language);
+    QFETCH(QString, title);
+    if (language != QLatin1String("English"))
+        MessagesManager->LoadLanguage(languageFilePath(language));
+    dmData->QueriesList = {
+        {1, QStringLiteral("Other"), QStringLiteral(" AND 1 = 0")},
+        {2, QStringLiteral("Open & mine"), QStringLiteral(" AND ID_STATUS = 1")}};
+    dmData->ExecuteQuery(opener == QLatin1String("saved") ? 1 : 0);
+    if (opener == QLatin1String("all"))
+        dmData->IncidentsKind = TIncidentsKind::AllIncidents;
+    else if (opener == QLatin1String("built"))
+        dmData->IncidentsKind = TIncidentsKind::NewQuery;
+    auto list = std::make_unique<TFIncidentsList>();
+    // Later openers do not change a list's title.
+    dmData->ExecuteQuery(0);
+    list->show();
+    QCOMPARE(list->windowTitle(), title);
+}

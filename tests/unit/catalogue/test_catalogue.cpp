@@ -138,12 +138,12 @@ void TestCatalogue::sectionSizes_data() {
 
     // In catalogue order; the order is also the order of the language files.
     const std::pair<const char*, int> sections[] = {
-        {"AboutBox", 5},          {"BrowseIncidents", 25},
+        {"AboutBox", 5},          {"BrowseIncidents", 28},
         {"Confirm", 4},           {"FolderDetails", 8},
-        {"IncidentsDetails", 23}, {"IncidentsList", 16},
+        {"IncidentsDetails", 28}, {"IncidentsList", 22},
         {"IncidentsReports", 8},  {"Login", 17},
         {"SaveQuery", 10},        {"SavedQueries", 9},
-        {"NewQuery", 26},         {"MainForm", 51},
+        {"NewQuery", 26},         {"MainForm", 57},
         {"Options", 61},          {"ExportData", 14},
     };
     int total = 0;
