@@ -5,45 +5,12 @@
 #include "uFbQuery.h"
 #include "uFbStoredProc.h"
 #include "uFbTransaction.h"
+#include "uRecords.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
-
-// An account of the current project (USERS row).
-struct TUser {
-    int Id = 0;
-    QString Name;
-    int SecurityLevel = 0; // 0 Administrator, 1 Operator, 2 Guest, 3 Inactive
-    QString Password;
-    QString Email;
-};
-
-// A project (PROJECTS row).
-struct TProject {
-    int Id = 0;
-    QString Name;
-    QString Description;
-    int Active = 0; // ACTIV: 1 active, 0 inactive
-    QString Version;
-};
-
-// One entry of a lookup list: id and description in the chosen language.
-struct TInfoCel {
-    int Id = 0;
-    QString Description;
-};
-
-// A saved query of the logged-in user (QUERY row).
-struct TQuerySQL {
-    int Id = 0;
-    QString Name;
-    QString SQL;
-};
-
-// The four lookup tables, in the order the login loads them.
-enum class LookupKind { Status, Priority, Severity, Category };
 
 // What a connected database holds, as far as the login must know before it
 // offers the database's projects.
@@ -62,9 +29,6 @@ struct TDatabaseCheck {
 // What an incidents list shows: every incident of the project, a saved query
 // or a query just built.
 enum class TIncidentsKind { AllIncidents, SavedQuery, NewQuery };
-
-// Security levels of an account.
-enum SecurityLevels { slAdministrator = 0, slOperator = 1, slGuest = 2, slInactive = 3 };
 
 // The program's single data module: the one connection, its default
 // transaction, the shared queries and the stored-procedure objects, the

@@ -4,6 +4,7 @@
 #include "uIncidentMemo.h"
 #include "uIncidentRecord.h"
 #include "uMessagesManager.h"
+#include "uNamed.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -11,11 +12,6 @@
 #include <QLineEdit>
 
 namespace {
-template <typename W> W* named(W* widget, const char* name) {
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
 QComboBox* listBox(QWidget* parent, const char* name) {
     auto* box = named(new QComboBox(parent), name);
     box->setEditable(false);

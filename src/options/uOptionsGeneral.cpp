@@ -1,6 +1,7 @@
 #include "uOptionsGeneral.h"
 
 #include "uMessagesManager.h"
+#include "uNamed.h"
 #include "uSettingsStore.h"
 #include "udmData.h"
 
@@ -14,11 +15,6 @@
 #include <QVBoxLayout>
 
 namespace {
-template <typename T> T* named(T* widget, const char* name) {
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
 struct DefaultList {
     QComboBox* TGeneralPage::*box;
     LookupKind kind;

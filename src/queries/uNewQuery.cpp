@@ -1,6 +1,7 @@
 #include "uNewQuery.h"
 
 #include "uMessagesManager.h"
+#include "uNamed.h"
 #include "uQueryCriteria.h"
 #include "uSaveQuery.h"
 #include "uSlotGuard.h"
@@ -28,30 +29,21 @@ using QueryCriteria::Kind;
 namespace {
 
 QPushButton* makeButton(QWidget* parent, const char* name) {
-    auto* button = new QPushButton(parent);
-    button->setObjectName(QLatin1String(name));
+    auto* button = makeNamed<QPushButton>(name, parent);
     button->setAutoDefault(false);
     return button;
 }
 
 QSpinBox* makeSpin(const char* name) {
-    auto* spin = new QSpinBox;
-    spin->setObjectName(QLatin1String(name));
+    auto* spin = makeNamed<QSpinBox>(name);
     spin->setRange(INT_MIN, INT_MAX);
     return spin;
 }
 
 QDateEdit* makeDate(const char* name) {
-    auto* edit = new QDateEdit(QDate::currentDate());
-    edit->setObjectName(QLatin1String(name));
+    auto* edit = makeNamed<QDateEdit>(name, QDate::currentDate());
     edit->setCalendarPopup(true);
     return edit;
-}
-
-QComboBox* makeCombo(const char* name) {
-    auto* combo = new QComboBox;
-    combo->setObjectName(QLatin1String(name));
-    return combo;
 }
 
 void fillLookup(QComboBox* combo, const QList<TInfoCel>& list) {
@@ -84,10 +76,10 @@ TFNewQuery::TFNewQuery(QWidget* parent) : QDialog(parent) {
 
     lbOperator = new QLabel(this);
     lbOperator->setObjectName(QStringLiteral("lbOperator"));
-    comboLogicalOperator = makeCombo("comboLogicalOperator");
+    comboLogicalOperator = makeNamed<QComboBox>("comboLogicalOperator");
     lbComparationMode = new QLabel(this);
     lbComparationMode->setObjectName(QStringLiteral("lbComparationMode"));
-    comboCriteriaComp = makeCombo("comboCriteriaComp");
+    comboCriteriaComp = makeNamed<QComboBox>("comboCriteriaComp");
     comboCriteriaComp->addItems(QueryCriteria::Comparisons());
     comboCriteriaComp->setCurrentIndex(0);
 
@@ -171,12 +163,12 @@ void TFNewQuery::buildPages() {
     editNrFolder = makeSpin("editNrFolder");
     editCreatedDate = makeDate("editCreatedDate");
     editModifiedDate = makeDate("editModifiedDate");
-    comboFromUser = makeCombo("comboFromUser");
-    comboToUser = makeCombo("comboToUser");
-    comboPriority = makeCombo("comboPriority");
-    comboSeverity = makeCombo("comboSeverity");
-    comboCategory = makeCombo("comboCategory");
-    comboState = makeCombo("comboState");
+    comboFromUser = makeNamed<QComboBox>("comboFromUser");
+    comboToUser = makeNamed<QComboBox>("comboToUser");
+    comboPriority = makeNamed<QComboBox>("comboPriority");
+    comboSeverity = makeNamed<QComboBox>("comboSeverity");
+    comboCategory = makeNamed<QComboBox>("comboCategory");
+    comboState = makeNamed<QComboBox>("comboState");
     editProjectVersion = new QLineEdit;
     editProjectVersion->setObjectName(QStringLiteral("editProjectVersion"));
     QWidget* fields[QueryCriteria::KindCount] = {

@@ -402,4 +402,4 @@ int main(int argc, char** argv) {
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_datamodule.moc"
+#include "test_datamodule.moc"

@@ -4,6 +4,7 @@
 #include "uLoginSession.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
+#include "uNamed.h"
 #include "uResources.h"
 #include "uSettingsStore.h"
 #include "uSlotGuard.h"
@@ -23,12 +24,6 @@
 TFLogin* FLogin = nullptr;
 
 namespace {
-QLabel* makeLabel(QWidget* parent, const char* name) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
-
 // The connection settings, shown modally: false when the user cancels them
 // or nothing is wired to show them.
 bool askConnectionSettings() {
@@ -46,28 +41,24 @@ TFLogin::TFLogin(QWidget* parent) : QDialog(parent) {
     setStyleSheet(QStringLiteral("QComboBox:focus, QLineEdit:focus { background: rgb(255, 255, "
                                  "225); } QComboBox, QLineEdit { background: white; }"));
 
-    auto* banner = new QLabel(this);
-    banner->setObjectName(QStringLiteral("imgBanner"));
+    auto* banner = makeNamed<QLabel>("imgBanner", this);
     banner->setPixmap(QPixmap(QStringLiteral(":/banner.png")));
 
-    lbDataBase = makeLabel(this, "lbDataBase");
-    lbDatabaseAlias = makeLabel(this, "lbDatabaseAlias");
+    lbDataBase = makeNamed<QLabel>("lbDataBase", this);
+    lbDatabaseAlias = makeNamed<QLabel>("lbDatabaseAlias", this);
     QFont bold = lbDatabaseAlias->font();
     bold.setBold(true);
     lbDatabaseAlias->setFont(bold);
-    lbProject = makeLabel(this, "lbProject");
-    comboProjects = new QComboBox(this);
-    comboProjects->setObjectName(QStringLiteral("comboProjects"));
-    lbName = makeLabel(this, "lbName");
-    editName = new QLineEdit(this);
-    editName->setObjectName(QStringLiteral("editName"));
+    lbProject = makeNamed<QLabel>("lbProject", this);
+    comboProjects = makeNamed<QComboBox>("comboProjects", this);
+    lbName = makeNamed<QLabel>("lbName", this);
+    editName = makeNamed<QLineEdit>("editName", this);
     editName->setMaxLength(50);
-    lbPassword = makeLabel(this, "lbPassword");
-    editRassword = new QLineEdit(this);
-    editRassword->setObjectName(QStringLiteral("editRassword"));
+    lbPassword = makeNamed<QLabel>("lbPassword", this);
+    editRassword = makeNamed<QLineEdit>("editRassword", this);
     editRassword->setEchoMode(QLineEdit::Password);
     editRassword->setMaxLength(50);
-    lbChangeDatabase = makeLabel(this, "lbChangeDatabase");
+    lbChangeDatabase = makeNamed<QLabel>("lbChangeDatabase", this);
     lbChangeDatabase->setCursor(Qt::PointingHandCursor);
     lbChangeDatabase->setTextFormat(Qt::RichText);
     // The link is reached with Tab and followed with Enter, like a button.
@@ -75,12 +66,10 @@ TFLogin::TFLogin(QWidget* parent) : QDialog(parent) {
                                               Qt::LinksAccessibleByKeyboard);
     lbChangeDatabase->setFocusPolicy(Qt::StrongFocus);
     connect(lbChangeDatabase, &QLabel::linkActivated, this, [this] { ChangeDataBase(); });
-    BtnOK = new QPushButton(this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
+    BtnOK = makeNamed<QPushButton>("BtnOK", this);
     BtnOK->setDefault(true);
     BtnOK->setAutoDefault(true);
-    BtnCancel = new QPushButton(this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+    BtnCancel = makeNamed<QPushButton>("BtnCancel", this);
     BtnCancel->setAutoDefault(false);
 
     // Each label names its box (for screen readers, and Alt with the

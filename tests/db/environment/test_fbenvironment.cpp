@@ -47,4 +47,4 @@ void TestFbEnvironment::keepsWhatTheEnvironmentNames() {
 }
 
 QTEST_GUILESS_MAIN(TestFbEnvironment)
-#include "tst_fbenvironment.moc"
+#include "test_fbenvironment.moc"

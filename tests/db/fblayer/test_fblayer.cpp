@@ -398,4 +398,4 @@ int main(int argc, char** argv) {
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_fblayer.moc"
+#include "test_fblayer.moc"

@@ -366,4 +366,4 @@ void TestExportRows::worksheetRowLimit() {
 }
 
 QTEST_GUILESS_MAIN(TestExportRows)
-#include "tst_export_rows.moc"
+#include "test_export_rows.moc"

@@ -260,4 +260,4 @@ void TestExportDialog::failuresAreTold() {
 }
 
 QTEST_MAIN(TestExportDialog)
-#include "tst_export_dialog.moc"
+#include "test_export_dialog.moc"

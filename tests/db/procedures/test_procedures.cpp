@@ -615,4 +615,4 @@ int main(int argc, char** argv) {
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_procedures.moc"
+#include "test_procedures.moc"

@@ -425,4 +425,4 @@ void TestExport::destroyedListExportsNothing() {
 }
 
 QTEST_GUILESS_MAIN(TestExport)
-#include "tst_export.moc"
+#include "test_export.moc"

@@ -58,4 +58,4 @@ void TestFbParams::mapping() {
 }
 
 QTEST_GUILESS_MAIN(TestFbParams)
-#include "tst_fbparams.moc"
+#include "test_fbparams.moc"
