@@ -10,11 +10,28 @@ function(quillory_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  quillory_test_environment(${name} ${T_LABEL} ${T_TIMEOUT})
+endfunction()
+
+# quillory_add_command_test(<name> LABEL <label> COMMAND <target> [args...] [TIMEOUT s])
+# A test that runs a program built for other uses (a benchmark's short run),
+# in the same surroundings as the tests above.
+function(quillory_add_command_test name)
+  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "COMMAND" ${ARGN})
+  add_test(NAME ${name} COMMAND ${T_COMMAND})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  quillory_test_environment(${name} ${T_LABEL} ${T_TIMEOUT})
+endfunction()
+
+# Offscreen platform, a home of the test's own, its label and time-out.
+function(quillory_test_environment name label timeout)
   set(test_home ${CMAKE_BINARY_DIR}/test-homes/${name})
   file(MAKE_DIRECTORY ${test_home}/run)
   file(CHMOD ${test_home}/run DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   set_tests_properties(${name} PROPERTIES
-    LABELS ${T_LABEL}
-    TIMEOUT ${T_TIMEOUT}
+    LABELS ${label}
+    TIMEOUT ${timeout}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${test_home};XDG_CONFIG_HOME=${test_home}/.config;XDG_DATA_HOME=${test_home}/.local/share;XDG_RUNTIME_DIR=${test_home}/run")
 endfunction()

@@ -145,8 +145,8 @@ CREATE TABLE QUERY (
   CONSTRAINT PK_QUERY PRIMARY KEY (ID_QUERY),
   CONSTRAINT FK_QUERY_USER FOREIGN KEY (ID_USER) REFERENCES USERS (ID_USER)
 );
-/* A user's saved queries, and the check for a name already used */
-CREATE INDEX IX_QUERY_USER_NAME ON QUERY (ID_USER, NAME);
+/* A user's saved queries; a name is unique per user */
+CREATE UNIQUE INDEX UX_QUERY_USER_NAME ON QUERY (ID_USER, NAME);
 
 SET TERM ^ ;
 
@@ -319,15 +319,22 @@ END^
 
 /* ID_FOLDER 0 creates a folder, any other id renames or moves it.
    ID_PARENT 0: top level. A folder never moves under itself, under one of
-   its own sub-folders or into another project. */
-CREATE PROCEDURE ADD_EDIT_FOLDER (
+   its own sub-folders or into another project. A move locks its project's
+   row before the check, so that moves in one project follow each other: of
+   two moves racing each other (A under B here, B under A there) the second
+   waits for the first and then fails as a conflict, never do both pass the
+   check and form a cycle. Renames and new folders take no such lock. */
+CREATE OR ALTER PROCEDURE ADD_EDIT_FOLDER (
   ID_FOLDER INTEGER,
   ID_PARENT INTEGER,
   ID_PROJECT INTEGER,
   NAME VARCHAR(100))
 AS
 DECLARE VARIABLE PARENT_ID INTEGER;
+DECLARE VARIABLE OLD_PARENT_ID INTEGER;
+DECLARE VARIABLE LOCKED_ID INTEGER;
 DECLARE VARIABLE WALK_ID INTEGER;
+DECLARE VARIABLE NEXT_ID INTEGER;
 DECLARE VARIABLE DEPTH INTEGER = 0;
 BEGIN
   PARENT_ID = NULLIF(ID_PARENT, 0);
@@ -339,24 +346,37 @@ BEGIN
     VALUES (NEXT VALUE FOR GEN_FOLDERS, :NAME, :PARENT_ID, :ID_PROJECT);
   ELSE
   BEGIN
-    IF (NOT EXISTS (SELECT 1 FROM FOLDERS F
-        WHERE F.ID_FOLDER = :ID_FOLDER AND F.ID_PROJECT = :ID_PROJECT)) THEN
+    SELECT F.ID_PARENT FROM FOLDERS F
+    WHERE F.ID_FOLDER = :ID_FOLDER AND F.ID_PROJECT = :ID_PROJECT
+    INTO :OLD_PARENT_ID;
+    IF (ROW_COUNT = 0) THEN
       EXCEPTION E_QUILLORY 'The folder ' || :ID_FOLDER || ' does not exist in this project.';
-    WALK_ID = PARENT_ID;
-    WHILE (WALK_ID IS NOT NULL AND DEPTH < 100000) DO
+    IF (PARENT_ID IS DISTINCT FROM OLD_PARENT_ID) THEN
     BEGIN
-      IF (WALK_ID = ID_FOLDER) THEN
-        EXCEPTION E_QUILLORY 'A folder cannot be moved under itself or under one of its own sub-folders.';
-      SELECT F.ID_PARENT FROM FOLDERS F WHERE F.ID_FOLDER = :WALK_ID INTO :WALK_ID;
-      DEPTH = DEPTH + 1;
+      SELECT P.ID_PROJECT FROM PROJECTS P WHERE P.ID_PROJECT = :ID_PROJECT
+      WITH LOCK
+      INTO :LOCKED_ID;
+      WALK_ID = PARENT_ID;
+      WHILE (WALK_ID IS NOT NULL AND DEPTH < 100000) DO
+      BEGIN
+        IF (WALK_ID = ID_FOLDER) THEN
+          EXCEPTION E_QUILLORY 'A folder cannot be moved under itself or under one of its own sub-folders.';
+        NEXT_ID = NULL;
+        SELECT F.ID_PARENT FROM FOLDERS F WHERE F.ID_FOLDER = :WALK_ID INTO :NEXT_ID;
+        WALK_ID = NEXT_ID;
+        DEPTH = DEPTH + 1;
+      END
     END
     UPDATE FOLDERS F SET F.NAME = :NAME, F.ID_PARENT = :PARENT_ID WHERE F.ID_FOLDER = :ID_FOLDER;
   END
 END^
 
 /* ID_QUERY 0 creates a saved query. RET 0: stored; RET 1: the user already
-   has a query of that name, and nothing was stored. */
-CREATE PROCEDURE ADD_EDIT_QUERY (
+   has a query of that name, and nothing was stored. The unique key on QUERY
+   (ID_USER, NAME) keeps the rule when several copies save one name at once:
+   the insert that comes second waits for the first and then answers RET 1
+   (a copy whose transactions do not wait gets RET 1 at once). */
+CREATE OR ALTER PROCEDURE ADD_EDIT_QUERY (
   ID_QUERY INTEGER,
   NAME VARCHAR(50),
   SQL BLOB SUB_TYPE TEXT,
@@ -380,6 +400,8 @@ BEGIN
         EXCEPTION E_QUILLORY 'The saved query ' || :ID_QUERY || ' does not exist.';
     END
     RET = 0;
+    WHEN GDSCODE unique_key_violation, GDSCODE no_dup DO
+      RET = 1;
   END
 END^
 
@@ -441,5 +463,8 @@ INSERT INTO CATEGORY VALUES (5, 'Suport', 'Support');
 INSERT INTO CATEGORY VALUES (6, 'Altele', 'Other');
 
 INSERT INTO SYSTEM_TABLE (PROPERTY_NAME, PROPERTY_VALUE) VALUES ('Version', '2.4');
+/* The changes of scripts/upgrade-db.sh that the database has (the 'Version'
+   row stays as it is, so that every copy of version 2.4 opens it) */
+INSERT INTO SYSTEM_TABLE (PROPERTY_NAME, PROPERTY_VALUE) VALUES ('Upgrade', '1');
 
 COMMIT;

@@ -10,9 +10,7 @@
 # credentials. The target must not exist yet.
 #
 # For a local path the embedded engine runs from the same per-user private
-# root and lock folder as the program (under ${XDG_CACHE_HOME:-~/.cache}/quillory),
-# so neither root nor membership of the firebird group is needed. FIREBIRD
-# and FIREBIRD_LOCK already set in the environment are kept.
+# root and lock folder as the program (scripts/fb-local-env.sh).
 set -euo pipefail
 
 usage() {
@@ -62,27 +60,8 @@ if [ $remote -eq 0 ]; then
     exit 1
   fi
   mkdir -p "$(dirname "$target")"
-  fb_system=/usr/lib/x86_64-linux-gnu/firebird/3.0
-  cache="${XDG_CACHE_HOME:-$HOME/.cache}/quillory"
-  if [ -z "${FIREBIRD:-}" ]; then
-    root="$cache/firebird-root"
-    mkdir -p "$root/intl"
-    conf=$'# Written by Quillory: the private root of its Firebird client.\nServerMode = SuperClassic\nProviders = Remote, Engine12\nDefaultDbCachePages = 2048\n'
-    if [ "$(cat "$root/firebird.conf" 2>/dev/null || true)" != "${conf%$'\n'}" ]; then
-      printf '%s' "$conf" > "$root/firebird.conf.$$" && mv -f "$root/firebird.conf.$$" "$root/firebird.conf"
-    fi
-    # Real copies: the engine refuses a character-set library reached through a link.
-    for f in intl/libfbintl.so intl/fbintl.conf firebird.msg; do
-      if [ ! -f "$root/$f" ] || [ -L "$root/$f" ] || ! cmp -s "$fb_system/$f" "$root/$f"; then
-        cp -L "$fb_system/$f" "$root/$f.$$" && mv -f "$root/$f.$$" "$root/$f"
-      fi
-    done
-    export FIREBIRD="$root"
-  fi
-  if [ -z "${FIREBIRD_LOCK:-}" ]; then
-    mkdir -p "$cache/firebird-lock"
-    export FIREBIRD_LOCK="$cache/firebird-lock"
-  fi
+  # shellcheck source=fb-local-env.sh
+  . "$here/fb-local-env.sh"
 fi
 
 # Single quotes doubled for the SQL string literals below.

@@ -3,21 +3,26 @@
 #
 #   scripts/fb-test-server.sh start DIR   # starts it, writes DIR/env
 #   scripts/fb-test-server.sh stop DIR    # stops it (TERM, then KILL)
+#   scripts/fb-test-server.sh restart DIR # stops it and starts it again on the
+#                                         # same port, with the same databases
 #
 # DIR holds everything of this server: its root folder (firebird.conf on a
 # free port bound to 127.0.0.1, its own security database with a SYSDBA
 # password chosen here), its lock folder, its log and a folder in which
-# tests create their databases. DIR/env holds shell export lines:
+# tests create their databases. QUILLORY_TEST_FB_BIND names another address
+# to listen on (the fault script's network namespace). DIR/env holds shell
+# export lines:
 #   QUILLORY_TEST_FB_SERVER    host/port to put before ":" and a path
 #   QUILLORY_TEST_FB_USER      QUILLORY_TEST_FB_PASSWORD
 #   QUILLORY_TEST_FB_DIR       folder where the server may create databases
 set -euo pipefail
 
 server_bin=/usr/sbin/firebird
+bind="${QUILLORY_TEST_FB_BIND:-127.0.0.1}"
 fb_system=/usr/lib/x86_64-linux-gnu/firebird/3.0
 
 usage() {
-  echo "usage: $0 start|stop DIR" >&2
+  echo "usage: $0 start|stop|restart DIR" >&2
   exit 2
 }
 [ $# -eq 2 ] || usage
@@ -41,16 +46,46 @@ stop_server() {
 }
 
 free_port() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()'
+  python3 -c 'import socket, sys; s = socket.socket(); s.bind((sys.argv[1], 0)); print(s.getsockname()[1]); s.close()' "$bind"
 }
 
 port_open() {
-  (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+  (exec 3<>"/dev/tcp/$bind/$1") 2>/dev/null
+}
+
+# Starts the server binary on the root folder and waits until it listens.
+launch() {
+  export FIREBIRD="$dir/root" FIREBIRD_LOCK="$dir/lock"
+  "$server_bin" >>"$dir/server.log" 2>&1 &
+  local pid=$!
+  echo "$pid" > "$dir/pid"
+  for _ in $(seq 1 100); do
+    if port_open "$port"; then
+      break
+    fi
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "the Firebird test server stopped at start:" >&2
+      cat "$dir/server.log" >&2
+      rm -f "$dir/pid"
+      exit 1
+    fi
+    sleep 0.1
+  done
+  port_open "$port" || { echo "the Firebird test server does not listen on $port" >&2; stop_server; exit 1; }
+  echo "Firebird test server $pid on $bind:$port"
 }
 
 case "$action" in
   stop)
     stop_server
+    exit 0
+    ;;
+  restart)
+    [ -f "$dir/root/firebird.conf" ] || { echo "no server was started in $dir" >&2; exit 1; }
+    stop_server
+    port=$(sed -n 's/^RemoteServicePort = //p' "$dir/root/firebird.conf")
+    bind=$(sed -n 's/^RemoteBindAddress = //p' "$dir/root/firebird.conf")
+    launch
     exit 0
     ;;
   start) ;;
@@ -71,7 +106,7 @@ port=$(free_port)
 password="qt$(od -An -N6 -tx1 /dev/urandom | tr -d ' \n')"
 cat > "$root/firebird.conf" <<CONF
 RemoteServicePort = $port
-RemoteBindAddress = 127.0.0.1
+RemoteBindAddress = $bind
 ServerMode = Super
 SecurityDatabase = $root/security3.fdb
 AuthServer = Srp
@@ -87,22 +122,7 @@ log="$dir/setup.log"
     isql-fb -q -b -user SYSDBA "$root/security3.fdb"
 } >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
 
-"$server_bin" >"$dir/server.log" 2>&1 &
-pid=$!
-echo "$pid" > "$dir/pid"
-for _ in $(seq 1 100); do
-  if port_open "$port"; then
-    break
-  fi
-  if ! kill -0 "$pid" 2>/dev/null; then
-    echo "the Firebird test server stopped at start:" >&2
-    cat "$dir/server.log" >&2
-    rm -f "$dir/pid"
-    exit 1
-  fi
-  sleep 0.1
-done
-port_open "$port" || { echo "the Firebird test server does not listen on $port" >&2; stop_server; exit 1; }
+launch
 
 cat > "$dir/env" <<ENV
 export QUILLORY_TEST_FB_SERVER=localhost/$port
@@ -110,4 +130,3 @@ export QUILLORY_TEST_FB_USER=SYSDBA
 export QUILLORY_TEST_FB_PASSWORD=$password
 export QUILLORY_TEST_FB_DIR=$dir/databases
 ENV
-echo "Firebird test server $pid on 127.0.0.1:$port"

@@ -49,6 +49,18 @@ QString TMessagesManager::text(const QString& section, const QString& key) const
     return found;
 }
 
+QString catalogueText(const char* section, const char* key) {
+    if (MessagesManager) {
+        const QString text = MessagesManager->text(QLatin1String(section), QLatin1String(key));
+        if (!text.isEmpty())
+            return text;
+    }
+    for (const TMessagesManager::EntryInfo& entry : TMessagesManager::entries())
+        if (qstrcmp(entry.section, section) == 0 && qstrcmp(entry.key, key) == 0)
+            return QString::fromLatin1(entry.defaultText);
+    return QString();
+}
+
 QString languagesFolder() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Languages"));
 }

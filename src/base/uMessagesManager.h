@@ -45,6 +45,10 @@ private:
 // The one catalogue of the running program, created at start-up.
 extern TMessagesManager* MessagesManager;
 
+// An entry of the running program's catalogue; its built-in English text when
+// there is no catalogue yet (tools and layers that run without one).
+QString catalogueText(const char* section, const char* key);
+
 // The language file path for a language name: <program folder>/Languages/<name>.lang
 QString languageFilePath(const QString& language);
 // The folder that holds the language files.

@@ -1,5 +1,7 @@
 #include "uFbApi.h"
 
+#include "uFbConnection.h"
+
 #include <QList>
 #include <vector>
 
@@ -32,14 +34,16 @@ Status::~Status() {
 
 namespace {
 
-std::vector<long> errorCodes(const intptr_t* vector) {
-    // isc_arg_gds entries of the status vector.
+// isc_arg_gds entries of the status vector, and the first isc_arg_unix one.
+std::vector<long> errorCodes(const intptr_t* vector, int* systemError) {
     std::vector<long> codes;
     for (const intptr_t* p = vector; p && *p != isc_arg_end;) {
         const intptr_t kind = *p++;
         const intptr_t value = *p++;
         if (kind == isc_arg_gds)
             codes.push_back(static_cast<long>(value));
+        else if (kind == isc_arg_unix && *systemError == 0)
+            *systemError = static_cast<int>(value);
         else if (kind == isc_arg_cstring)
             ++p; // length, then pointer
     }
@@ -48,7 +52,7 @@ std::vector<long> errorCodes(const intptr_t* vector) {
 
 } // namespace
 
-void raise(const FbException& error) {
+void raise(const FbException& error, TFbConnection* connection) {
     IStatus* status = error.getStatus();
     char text[2048];
     util()->formatStatus(text, sizeof text, status);
@@ -58,7 +62,8 @@ void raise(const FbException& error) {
     // values, which arrive in the connection character set.
     const QString message = QString::fromLatin1(text).trimmed();
     const QString sqlState = QString::fromLatin1(state);
-    std::vector<long> codes = errorCodes(status->getErrors());
+    int systemError = 0;
+    std::vector<long> codes = errorCodes(status->getErrors(), &systemError);
     auto has = [&codes](long code) {
         for (long c : codes)
             if (c == code)
@@ -66,9 +71,12 @@ void raise(const FbException& error) {
         return false;
     };
     if (sqlState == QLatin1String("40001") || has(isc_deadlock) || has(isc_update_conflict) ||
-        has(isc_lock_conflict) || has(isc_concurrent_transaction))
-        throw EFbLockConflict(message, sqlState, std::move(codes));
-    throw EFbError(message, sqlState, std::move(codes));
+        has(isc_lock_conflict) || has(isc_concurrent_transaction) || has(isc_lock_timeout))
+        throw EFbLockConflict(message, sqlState, std::move(codes), systemError);
+    EFbError converted(message, sqlState, std::move(codes), systemError);
+    if (connection && converted.isConnectionLost())
+        connection->markLost();
+    throw converted;
 }
 
 void raiseMessage(const QString& message) {

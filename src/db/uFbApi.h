@@ -9,6 +9,8 @@
 #include <QString>
 #include <firebird/Interface.h>
 
+class TFbConnection;
+
 namespace fbapi {
 
 Firebird::IMaster* master();
@@ -31,8 +33,9 @@ private:
 };
 
 // The exception the layer throws for a client-library error: EFbLockConflict
-// for SQLSTATE 40001 and the conflict codes, EFbError otherwise.
-[[noreturn]] void raise(const Firebird::FbException& error);
+// for SQLSTATE 40001 and the conflict codes, EFbError otherwise. An error that
+// says the attachment is gone marks connection lost (TFbConnection::markLost).
+[[noreturn]] void raise(const Firebird::FbException& error, TFbConnection* connection = nullptr);
 // The same, for errors of the layer itself.
 [[noreturn]] void raiseMessage(const QString& message);
 
@@ -41,12 +44,13 @@ QByteArray toLatin1Checked(const QString& text, const QString& what = QString())
 
 } // namespace fbapi
 
-// Runs a client-library call, turning its FbException into our exceptions.
-#define FB_CALL(...)                                                                               \
+// Runs a client-library call on a connection, turning its FbException into
+// our exceptions.
+#define FB_CALL(connection, ...)                                                                   \
     do {                                                                                           \
         try {                                                                                      \
             __VA_ARGS__;                                                                           \
         } catch (const Firebird::FbException& fbError) {                                           \
-            fbapi::raise(fbError);                                                                 \
+            fbapi::raise(fbError, connection);                                                     \
         }                                                                                          \
     } while (0)

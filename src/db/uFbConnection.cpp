@@ -1,10 +1,63 @@
 #include "uFbConnection.h"
 
 #include "uFbApi.h"
+#include "uFbLockArea.h"
+#include "uMessagesManager.h"
 
+#include <QDir>
 #include <algorithm>
+#include <set>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 using namespace Firebird;
+
+namespace {
+
+std::set<int> openDescriptors() {
+    std::set<int> fds;
+    const QStringList entries =
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System);
+    for (const QString& entry : entries) {
+        bool ok = false;
+        const int fd = entry.toInt(&ok);
+        if (ok)
+            fds.insert(fd);
+    }
+    return fds;
+}
+
+// The client library keeps its socket to itself and asks only for the
+// system's keep-alive (a dead server noticed after two hours or more). The
+// TCP sockets the attach opened get probes after 10 s of silence, every 5 s,
+// three unanswered ones ending the connection, and the same limit for data
+// the server never acknowledges: a server that stops answering is noticed
+// within LostServerSeconds.
+void shortenKeepAlive(const std::set<int>& before) {
+    for (int fd : openDescriptors()) {
+        if (before.count(fd))
+            continue;
+        int type = 0;
+        socklen_t length = sizeof type;
+        sockaddr_storage address = {};
+        socklen_t addressLength = sizeof address;
+        if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &addressLength) != 0 ||
+            (address.ss_family != AF_INET && address.ss_family != AF_INET6))
+            continue;
+        const int on = 1, idle = 10, interval = 5, count = 3;
+        const unsigned userTimeoutMs = (idle + interval * count) * 1000;
+        setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+        setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+        setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+        setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+        setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeoutMs, sizeof userTimeoutMs);
+    }
+}
+
+} // namespace
 
 TFbConnection::TFbConnection() = default;
 
@@ -37,10 +90,16 @@ void TFbConnection::attach(const QString& server, const QString& database, const
                            const QString& password, bool create) {
     close();
     const QString name = makeDatabaseName(server, database);
-    const QByteArray nameBytes = fbapi::toLatin1Checked(name, QStringLiteral("the database name"));
-    const QByteArray userBytes = fbapi::toLatin1Checked(user, QStringLiteral("the user name"));
-    const QByteArray passwordBytes =
-        fbapi::toLatin1Checked(password, QStringLiteral("the password"));
+    // File names and the account travel as UTF-8, flagged as such, so that a
+    // path like /home/josé/bugs.fdb reaches the engine or the server intact.
+    const QByteArray nameBytes = name.toUtf8();
+    const QByteArray userBytes = user.toUtf8();
+    const QByteArray passwordBytes = password.toUtf8();
+    // A local file is marked as this process's before the engine reads a page
+    // of it: a copy with another lock area is refused first (uFbLockArea.h).
+    std::shared_ptr<void> guard;
+    if (server.isEmpty() && !create)
+        guard = guardEmbeddedFile(database);
     fbapi::Status status;
     IXpbBuilder* dpb = nullptr;
     try {
@@ -49,10 +108,13 @@ void TFbConnection::attach(const QString& server, const QString& database, const
         dpb->insertString(status.get(), isc_dpb_password, passwordBytes.constData());
         dpb->insertString(status.get(), isc_dpb_lc_ctype, "ISO8859_1");
         dpb->insertInt(status.get(), isc_dpb_sql_dialect, 3);
+        dpb->insertTag(status.get(), isc_dpb_utf8_filename);
         // A local path goes to the embedded engine only: never fall back to
         // a server on loopback, whose error would hide the real one.
         if (server.isEmpty())
             dpb->insertString(status.get(), isc_dpb_config, "Providers=Engine12");
+        else
+            dpb->insertInt(status.get(), isc_dpb_connect_timeout, ConnectTimeoutSeconds);
         if (create) {
             dpb->insertInt(status.get(), isc_dpb_page_size, 8192);
             dpb->insertString(status.get(), isc_dpb_set_db_charset, "ISO8859_1");
@@ -60,20 +122,77 @@ void TFbConnection::attach(const QString& server, const QString& database, const
         IProvider* provider = fbapi::provider();
         const unsigned length = dpb->getBufferLength(status.get());
         const unsigned char* buffer = dpb->getBuffer(status.get());
+        const std::set<int> before = server.isEmpty() ? std::set<int>() : openDescriptors();
         attachment_ =
             create ? provider->createDatabase(status.get(), nameBytes.constData(), length, buffer)
                    : provider->attachDatabase(status.get(), nameBytes.constData(), length, buffer);
         dpb->dispose();
+        if (!server.isEmpty())
+            shortenKeepAlive(before);
     } catch (const FbException& error) {
         if (dpb)
             dpb->dispose();
-        fbapi::raise(error);
+        fbapi::raise(error, this);
     }
     databaseName_ = name;
+    server_ = server;
+    database_ = database;
+    user_ = user;
+    password_ = password;
+    lost_ = false;
     ++generation_;
+    if (server.isEmpty() && create) {
+        try {
+            guard = guardEmbeddedFile(database);
+        } catch (const EFbError&) {
+            close();
+            throw;
+        }
+    }
+    fileGuard_ = std::move(guard);
+}
+
+void TFbConnection::markLost() {
+    if (attachment_)
+        lost_ = true;
+}
+
+void TFbConnection::dropAttachment() {
+    const std::vector<TFbClient*> clients = clients_;
+    for (TFbClient* client : clients)
+        client->connectionDropped();
+    if (attachment_) {
+        attachment_->release();
+        attachment_ = nullptr;
+    }
+    fileGuard_.reset();
+}
+
+void TFbConnection::ensureAlive() {
+    if (!lost_)
+        return;
+    bool discarded = false;
+    for (const TFbClient* client : clients_)
+        discarded = discarded || client->holdsUnsavedWrites();
+    dropAttachment();
+    if (discarded)
+        fbapi::raiseMessage(catalogueText("Login", "ConnectionLostUnsaved"));
+    const QString server = server_, database = database_, user = user_, password = password_;
+    try {
+        attach(server, database, user, password, false);
+    } catch (const EFbError&) {
+        lost_ = true; // the next call tries again
+        throw;
+    }
 }
 
 void TFbConnection::close() {
+    if (lost_) {
+        // Nothing of the old attachment can be committed or detached now.
+        dropAttachment();
+        lost_ = false;
+        return;
+    }
     if (!attachment_)
         return;
     std::exception_ptr first;
@@ -90,6 +209,8 @@ void TFbConnection::close() {
     IAttachment* attachment = attachment_;
     attachment_ = nullptr;
     fbapi::Status status;
+    // The file's mark goes once the engine has let go of the file.
+    const std::shared_ptr<void> guard = std::move(fileGuard_);
     try {
         attachment->detach(status.get());
     } catch (const FbException& error) {
@@ -97,7 +218,7 @@ void TFbConnection::close() {
         attachment->release();
         if (!first) {
             try {
-                fbapi::raise(error);
+                fbapi::raise(error, this);
             } catch (const EFbError&) {
                 first = std::current_exception();
             }

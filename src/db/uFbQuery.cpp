@@ -112,6 +112,17 @@ void TFbQuery::release() {
     inputDirty_ = true;
 }
 
+void TFbQuery::connectionDropped() {
+    hasRow_ = false;
+    if (cursor_)
+        cursor_->release();
+    cursor_ = nullptr;
+    if (statement_)
+        statement_->release();
+    statement_ = nullptr;
+    release(); // what is left holds nothing of the attachment
+}
+
 bool TFbQuery::prepared() const {
     return statement_ && database_ && preparedGeneration_ == database_->generation();
 }
@@ -121,6 +132,8 @@ void TFbQuery::prepare() {
 }
 
 void TFbQuery::ensurePrepared() {
+    if (database_)
+        database_->ensureAlive();
     if (prepared())
         return;
     release();
@@ -137,7 +150,7 @@ void TFbQuery::ensurePrepared() {
     ITransaction* own = nullptr;
     ITransaction* transaction =
         transaction_ && transaction_->active() ? transaction_->handle() : nullptr;
-    FB_CALL({
+    FB_CALL(database_, {
         if (!transaction) {
             static const unsigned char readOnly[] = {isc_tpb_version3, isc_tpb_read,
                                                      isc_tpb_read_committed, isc_tpb_rec_version};
@@ -308,7 +321,7 @@ void TFbQuery::clearParameters() {
 // them to the parameters' declared types, and refuses what does not fit).
 void TFbQuery::buildInput() {
     fbapi::Status status;
-    FB_CALL({
+    FB_CALL(database_, {
         if (inputDirty_ || !inMeta_) {
             IMessageMetadata* declared = statement_->getInputMetadata(status.get());
             IMetadataBuilder* builder = declared->getBuilder(status.get());
@@ -428,6 +441,8 @@ void TFbQuery::buildInput() {
 }
 
 void TFbQuery::beginRun() {
+    if (database_)
+        database_->ensureAlive();
     close();
     if (!transaction_)
         fbapi::raiseMessage(QStringLiteral("The statement has no transaction."));
@@ -443,8 +458,8 @@ void TFbQuery::beginRun() {
 void TFbQuery::open() {
     beginRun();
     fbapi::Status status;
-    FB_CALL(cursor_ = statement_->openCursor(status.get(), transaction_->handle(), inMeta_,
-                                             inBuffer_.data(), outMeta_, 0));
+    FB_CALL(database_, cursor_ = statement_->openCursor(status.get(), transaction_->handle(),
+                                                        inMeta_, inBuffer_.data(), outMeta_, 0));
 }
 
 bool TFbQuery::next() {
@@ -456,7 +471,7 @@ bool TFbQuery::next() {
     if (!fetchStatus_)
         fetchStatus_ = std::make_unique<fbapi::Status>();
     int result = IStatus::RESULT_NO_DATA;
-    FB_CALL(result = cursor_->fetchNext(fetchStatus_->get(), outBuffer_.data()));
+    FB_CALL(database_, result = cursor_->fetchNext(fetchStatus_->get(), outBuffer_.data()));
     hasRow_ = result == IStatus::RESULT_OK;
     return hasRow_;
 }
@@ -484,7 +499,8 @@ void TFbQuery::execute() {
                            statementType_ != isc_info_sql_stmt_select_for_upd;
     if (!singleton && !columns_.empty())
         fbapi::raiseMessage(QStringLiteral("A statement that returns rows must be opened."));
-    FB_CALL({
+    transaction_->noteWrite();
+    FB_CALL(database_, {
         statement_->execute(status.get(), transaction_->handle(), inMeta_, inBuffer_.data(),
                             singleton ? outMeta_ : nullptr,
                             singleton ? outBuffer_.data() : nullptr);
@@ -710,7 +726,7 @@ QString TFbQuery::asString(int index) const {
         std::memcpy(&id, data, sizeof id);
         QByteArray bytes;
         fbapi::Status status;
-        FB_CALL({
+        FB_CALL(database_, {
             IBlob* blob = database_->handle()->openBlob(status.get(), transaction_->handle(), &id,
                                                         0, nullptr);
             char piece[blobSegment];

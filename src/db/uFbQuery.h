@@ -107,6 +107,7 @@ public:
     QVariant value(const QString& name) const { return value(column(name)); }
 
     void connectionClosing() override;
+    void connectionDropped() override;
 
 private:
     struct Param;

@@ -38,13 +38,24 @@ void TFbTransaction::start() {
         fbapi::raiseMessage(QStringLiteral("The transaction is already active."));
     if (!database_ || !database_->connected())
         fbapi::raiseMessage(QStringLiteral("The database is not connected."));
+    database_->ensureAlive();
+    written_ = false;
     fbapi::Status status;
     IXpbBuilder* tpb = nullptr;
     try {
         tpb = fbapi::util()->getXpbBuilder(status.get(), IXpbBuilder::TPB, nullptr, 0);
+        // Read committed without record versions: a read that meets a row
+        // another transaction is changing waits for that transaction to end
+        // and then reads what it left, instead of chasing the row's older
+        // version. That chase races with the garbage collection of other
+        // processes sharing an embedded file, and loses rows now and then
+        // (an incident read empty, "no current record for fetch", a foreign
+        // key that finds no parent). The wait is bounded; a write that meets
+        // a row another transaction changed still fails as a lock conflict.
         tpb->insertTag(status.get(), isc_tpb_read_committed);
-        tpb->insertTag(status.get(), isc_tpb_rec_version);
-        tpb->insertTag(status.get(), isc_tpb_nowait);
+        tpb->insertTag(status.get(), isc_tpb_no_rec_version);
+        tpb->insertTag(status.get(), isc_tpb_wait);
+        tpb->insertInt(status.get(), isc_tpb_lock_timeout, LockTimeoutSeconds);
         tpb->insertTag(status.get(), isc_tpb_write);
         transaction_ = database_->handle()->startTransaction(
             status.get(), tpb->getBufferLength(status.get()), tpb->getBuffer(status.get()));
@@ -52,7 +63,7 @@ void TFbTransaction::start() {
     } catch (const FbException& error) {
         if (tpb)
             tpb->dispose();
-        fbapi::raise(error);
+        fbapi::raise(error, database_);
     }
 }
 
@@ -63,6 +74,7 @@ void TFbTransaction::commit() {
     try {
         transaction_->commit(status.get());
         transaction_ = nullptr; // commit() released the interface
+        written_ = false;
     } catch (const FbException& error) {
         // A failed commit leaves the transaction open: undo it, and report
         // the commit's error, not the rollback's.
@@ -73,7 +85,8 @@ void TFbTransaction::commit() {
             transaction_->release();
         }
         transaction_ = nullptr;
-        fbapi::raise(error);
+        written_ = false;
+        fbapi::raise(error, database_);
     }
 }
 
@@ -82,18 +95,32 @@ void TFbTransaction::rollback() {
         fbapi::raiseMessage(QStringLiteral("The transaction is not active."));
     ITransaction* transaction = transaction_;
     transaction_ = nullptr;
+    written_ = false;
     fbapi::Status status;
     try {
         transaction->rollback(status.get());
     } catch (const FbException& error) {
         transaction->release();
-        fbapi::raise(error);
+        try {
+            fbapi::raise(error, database_);
+        } catch (const EFbError& converted) {
+            // With the attachment gone the server has dropped the work
+            // already: that is what a rollback asks for.
+            if (!converted.isConnectionLost())
+                throw;
+        }
     }
 }
 
 void TFbTransaction::connectionClosing() {
     if (active())
         commit();
+}
+
+void TFbTransaction::connectionDropped() {
+    if (transaction_)
+        transaction_->release();
+    transaction_ = nullptr;
 }
 
 TFbTransactionGuard::TFbTransactionGuard(TFbTransaction& transaction) : transaction_(transaction) {

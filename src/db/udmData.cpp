@@ -51,9 +51,12 @@ TdmData::TdmData()
         {&qrRapIncidents, ""},
         {&qrProjects, "SELECT ID_PROJECT, NAME, DESCRIPTION, PROJECT_VERSION FROM PROJECTS "
                       "WHERE ACTIV = 1 ORDER BY ID_PROJECT"},
+        // The project's activity is checked here too: the login's list may
+        // be older than an administrator's switching the project off.
         {&qrVerifyUser, "SELECT ID_USER, NAME, SECURITY_LEVEL FROM USERS WHERE "
                         "ID_PROJECT = :ID_PROJECT AND NAME = :NAME AND PASSW = :PASSWORD AND "
-                        "SECURITY_LEVEL <> 3"},
+                        "SECURITY_LEVEL <> 3 AND EXISTS (SELECT 1 FROM PROJECTS P WHERE "
+                        "P.ID_PROJECT = USERS.ID_PROJECT AND P.ACTIV = 1)"},
         {&qrUsers, "SELECT ID_USER, NAME, SECURITY_LEVEL, PASSW, EMAIL FROM USERS WHERE "
                    "ID_PROJECT = :ID_PROJECT ORDER BY ID_USER"},
         {&qrAllProjects, "SELECT ID_PROJECT, NAME, DESCRIPTION, ACTIV, PROJECT_VERSION FROM "
@@ -96,8 +99,18 @@ void TdmData::CloseConnection() {
 }
 
 void TdmData::RestartTransaction(TFbTransaction& transaction) {
-    if (transaction.active())
-        transaction.commit();
+    if (transaction.active()) {
+        const bool written = transaction.written();
+        try {
+            transaction.commit();
+        } catch (const EFbError& error) {
+            // A transaction that only read loses nothing with a lost
+            // connection: the work about to start goes on in a new one, on
+            // the attachment that start() opens again.
+            if (written || !error.isConnectionLost())
+                throw;
+        }
+    }
     transaction.start();
 }
 
@@ -112,14 +125,15 @@ void TdmData::RollbackIfActive(TFbTransaction& transaction) {
 }
 
 namespace {
-// The first half of a restart; the guard starts the transaction again.
-TFbTransaction& committedDefault(TdmData& data) {
-    data.CommitIfActive(data.transDefault);
+// A restart, so that a read-only transaction lost with its connection gives
+// way to a new one on the attachment opened again; the guard then owns it.
+TFbTransaction& restartedDefault(TdmData& data) {
+    data.RestartTransaction(data.transDefault);
     return data.transDefault;
 }
 } // namespace
 
-TWriteUnit::TWriteUnit(TdmData& data) : guard_(committedDefault(data)) {}
+TWriteUnit::TWriteUnit(TdmData& data) : guard_(restartedDefault(data)) {}
 
 const TProject* TdmData::CurrentProject() const {
     if (ProjectIndex < 0 || ProjectIndex >= ProjectsList.size())

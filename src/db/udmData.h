@@ -104,7 +104,10 @@ public:
     // connected. Throws the first error, after disconnecting anyway.
     void CloseConnection();
 
-    // Commit when active, then start.
+    // Commit when active, then start. A connection lost since the last call
+    // is opened again by the start (TFbConnection::ensureAlive); a transaction
+    // that only read is then let go without its commit, so that the work of
+    // the window goes on (an editor saves after a server restart).
     void RestartTransaction(TFbTransaction& transaction);
     void CommitIfActive(TFbTransaction& transaction);
     void RollbackIfActive(TFbTransaction& transaction);
@@ -148,9 +151,9 @@ public:
     // Active left 1). Returns their count.
     int LoadActiveProjects();
     // qrVerifyUser: the account (Id, Name as stored, SecurityLevel), or
-    // nothing when the name, the password or the project do not match or the
-    // account is inactive. The database ignores trailing blanks when it
-    // compares, so the stored name may differ from the typed one by those.
+    // nothing when the name, the password or the project do not match, the
+    // account is inactive or the project is (now) inactive. The database ignores trailing blanks
+    // when it compares, so the stored name may differ from the typed one by those.
     std::optional<TUser> VerifyUser(int projectId, const QString& name, const QString& password);
     // Empties UsersList and fills it with the project's accounts (qrUsers).
     void LoadUsers(int projectId);

@@ -1,5 +1,7 @@
 #include "uTextFormat.h"
 
+#include <QRegularExpression>
+
 void TqeTextWriter::textLine(const QString& text) {
     out_.putText(text);
     out_.newline();
@@ -52,12 +54,29 @@ bool TqeCsvWriter::NeedsQuotes(QStringView text) {
     return false;
 }
 
+bool TqeCsvWriter::ReadsAsFormula(QStringView text) {
+    if (text.isEmpty())
+        return false;
+    const QChar first = text.front();
+    if (first != u'=' && first != u'+' && first != u'-' && first != u'@' && first != u'\t' &&
+        first != u'\r')
+        return false;
+    static const QRegularExpression number(
+        QStringLiteral("^[+-](\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
+    return !number.match(text).hasMatch();
+}
+
 void TqeCsvWriter::row(const TqeTexts& texts) {
     for (size_t i = 0; i < texts.size(); ++i) {
         if (i > 0)
             out_.put(',');
         const QStringView text = texts[i];
-        if (NeedsQuotes(text)) {
+        if (ReadsAsFormula(text)) {
+            out_.put('"');
+            out_.put('\'');
+            out_.putText(text, TqeOutput::Escape::Csv);
+            out_.put('"');
+        } else if (NeedsQuotes(text)) {
             out_.put('"');
             out_.putText(text, TqeOutput::Escape::Csv);
             out_.put('"');

@@ -28,7 +28,12 @@ private:
 };
 
 // Comma-separated values: a field is quoted when it holds a double quote, a
-// comma, a blank or a line break, so CSV readers get back every text exactly.
+// comma, a blank or a line break, so CSV readers get back every text exactly;
+// except a text that a spreadsheet program would run as a formula (it begins
+// with =, +, -, @, a tab or a carriage return and is not a plain number such
+// as -5 or +3.25): it is quoted with an apostrophe in front, the convention
+// spreadsheet programs read as "this is text", so that one user's subject
+// never runs as a formula in another user's spreadsheet.
 class TqeCsvWriter : public TqeFormatWriter {
 public:
     void CaptionTexts(const TqeTexts& texts) override { row(texts); }
@@ -37,6 +42,7 @@ public:
     QByteArray Document() override { return out_.take(); }
 
     static bool NeedsQuotes(QStringView text);
+    static bool ReadsAsFormula(QStringView text);
 
 private:
     void row(const TqeTexts& texts);

@@ -2,6 +2,7 @@
 
 #include "uDateTimeText.h"
 #include "uErrors.h"
+#include "uMessagesManager.h"
 
 #include <QRegularExpression>
 
@@ -81,25 +82,34 @@ bool IncidentInProject(TdmData& data, int incidentId, int projectId) {
 
 int SaveIncident(TdmData& data, const TIncidentRecord& record, int projectId) {
     TFbStoredProc& proc = data.procAddEditIncident;
-    TWriteUnit unit(data);
-    proc.clearParameters();
-    proc.setInteger(QStringLiteral("ID_INCIDENT"), record.Id);
-    proc.setInteger(QStringLiteral("ID_PARENT"), record.ParentId);
-    proc.setString(QStringLiteral("DESCRIPTION"), record.Description);
-    proc.setString(QStringLiteral("TEXT"), record.Text);
-    proc.setString(QStringLiteral("PROJECT_VERSION"), record.ProjectVersion);
-    proc.setInteger(QStringLiteral("FROM_USER"), record.FromUser);
-    proc.setInteger(QStringLiteral("TO_USER"), record.ToUser);
-    proc.setInteger(QStringLiteral("LAST_MODIFIED_BY"), record.LastModifiedBy);
-    proc.setInteger(QStringLiteral("ID_PROJECT"), projectId);
-    proc.setInteger(QStringLiteral("ID_PRIORITY"), record.IdPriority);
-    proc.setInteger(QStringLiteral("ID_SEVERITY"), record.IdSeverity);
-    proc.setInteger(QStringLiteral("ID_CATEGORY"), record.IdCategory);
-    proc.setInteger(QStringLiteral("ID_STATUS"), record.IdStatus);
-    proc.execute();
-    const int id = proc.asInteger(QStringLiteral("RESULT_ID"));
-    unit.commit();
-    return id;
+    try {
+        TWriteUnit unit(data);
+        proc.clearParameters();
+        proc.setInteger(QStringLiteral("ID_INCIDENT"), record.Id);
+        proc.setInteger(QStringLiteral("ID_PARENT"), record.ParentId);
+        proc.setString(QStringLiteral("DESCRIPTION"), record.Description);
+        proc.setString(QStringLiteral("TEXT"), record.Text);
+        proc.setString(QStringLiteral("PROJECT_VERSION"), record.ProjectVersion);
+        proc.setInteger(QStringLiteral("FROM_USER"), record.FromUser);
+        proc.setInteger(QStringLiteral("TO_USER"), record.ToUser);
+        proc.setInteger(QStringLiteral("LAST_MODIFIED_BY"), record.LastModifiedBy);
+        proc.setInteger(QStringLiteral("ID_PROJECT"), projectId);
+        proc.setInteger(QStringLiteral("ID_PRIORITY"), record.IdPriority);
+        proc.setInteger(QStringLiteral("ID_SEVERITY"), record.IdSeverity);
+        proc.setInteger(QStringLiteral("ID_CATEGORY"), record.IdCategory);
+        proc.setInteger(QStringLiteral("ID_STATUS"), record.IdStatus);
+        proc.execute();
+        const int id = proc.asInteger(QStringLiteral("RESULT_ID"));
+        unit.commit();
+        return id;
+    } catch (const EFbLockConflict& conflict) {
+        // The engine's "deadlock / update conflicts with concurrent update"
+        // says nothing to a user: what happened first, its words after. The
+        // write unit has rolled back by now.
+        throw EFbLockConflict(catalogueText("IncidentsDetails", "ErrorSavingLocked") +
+                                  QStringLiteral("\n\n") + conflict.message(),
+                              conflict.sqlState(), conflict.codes(), conflict.systemError());
+    }
 }
 
 int UserIdByName(const QList<TUser>& users, const QString& name) {

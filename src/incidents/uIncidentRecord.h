@@ -69,7 +69,9 @@ bool IncidentInProject(TdmData& data, int incidentId, int projectId);
 // transaction, set the thirteen parameters, execute, commit. Returns RESULT_ID
 // (the new id for Id -1). On any failure the transaction is rolled back and
 // the error rethrown, so nothing of the call stays; text that the database's
-// character set cannot hold is refused before anything is sent.
+// character set cannot hold is refused before anything is sent. Another copy
+// saving the same incident meanwhile gives EFbLockConflict whose text says so
+// in the catalogue's words, the engine's after them.
 int SaveIncident(TdmData& data, const TIncidentRecord& record, int projectId);
 
 // The id of the last account in users whose Name equals name exactly; 0 when

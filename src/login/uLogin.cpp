@@ -1,6 +1,7 @@
 #include "uLogin.h"
 
 #include "uErrors.h"
+#include "uFbReasons.h"
 #include "uLoginSession.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
@@ -126,9 +127,12 @@ bool TFLogin::connectLoop() {
         try {
             dmData->OpenConnection(fields.server, fields.database, fields.user, fields.password);
             return true;
-        } catch (const std::exception&) {
-            // The reason is not shown here: the connection settings open, and
-            // their own test tells the user what is wrong.
+        } catch (const std::exception& error) {
+            // Which of the settings to correct, before they open; a program
+            // that names no database yet simply opens them.
+            if (!fields.database.trimmed().isEmpty())
+                TMessageBox::error(this,
+                                   connectionFailureText(error, fields.server, fields.database));
         }
         if (!askConnectionSettings())
             return false;

@@ -238,8 +238,7 @@ void TFOptions::SaveSetings() {
         if (tabDataBase->TryConnect(&reason))
             accept();
         else
-            TMessageBox::error(this,
-                               failureText(MessagesManager->Options.ErrorConnectionFaild, reason));
+            TMessageBox::error(this, reason);
         return;
     }
     sendLists();

@@ -1,6 +1,6 @@
 #include "uOptionsConnection.h"
 
-#include "uErrors.h"
+#include "uFbReasons.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
 #include "uNamed.h"
@@ -108,7 +108,7 @@ bool TConnectionPage::TryConnect(QString* reason) {
         // The parameters do not connect: that answer is the result itself,
         // the caller decides what to show.
         if (reason)
-            *reason = errorText(error);
+            *reason = connectionFailureText(error, editServer->text(), editDatabase->text());
         return false;
     }
 }
@@ -118,8 +118,7 @@ void TConnectionPage::TestConnectionWithDatabase() {
     if (TryConnect(&reason))
         TMessageBox::information(window(), MessagesManager->Options.ErrorConnectionSucces);
     else
-        TMessageBox::error(window(),
-                           failureText(MessagesManager->Options.ErrorConnectionFaild, reason));
+        TMessageBox::error(window(), reason);
 }
 
 void TConnectionPage::BrowseDatabase() {

@@ -29,7 +29,8 @@ public:
     void LoadMessages();
 
     // Opens and closes dbServerTest with the fields; false when it cannot
-    // connect, with the database client's explanation in reason when given.
+    // connect, with what to tell the user in reason when given: which field
+    // to correct, then the database client's own text (uFbReasons.h).
     // Shows nothing.
     bool TryConnect(QString* reason = nullptr);
     // The test button: success, or the error box with the reason.

@@ -132,6 +132,9 @@ void TestDataModule::verifyUser_data() {
                                               << "VEXIL" << -1;
     QTest::newRow("account of another project") << 2 << "john"
                                                 << "john" << -1;
+    // Inactive since before the login's list was loaded, or since after.
+    QTest::newRow("account of an inactive project") << 3 << "admin"
+                                                    << "vexil" << -1;
     QTest::newRow("name with a trailing blank") << 1 << "admin "
                                                 << "vexil" << 0;
     QTest::newRow("character outside Latin-1") << 1 << "admin"
@@ -289,20 +292,20 @@ void TestDataModule::transactionOperations() {
     dm.RestartTransaction(dm.transDefault);
     QCOMPARE(count("restart"), 1);
 
-    // Our uncommitted write is invisible to the other attachment, and gone
-    // after RollbackIfActive.
+    // Our uncommitted write is gone after RollbackIfActive, for us and for the
+    // other attachment (whose read of it waits for our transaction to end).
     TFbQuery insert(&dm.dbServer, &dm.transDefault);
     insert.setSQL("INSERT INTO SYSTEM_TABLE VALUES ('mine', '1')");
     insert.execute();
+    dm.RollbackIfActive(dm.transDefault);
+    QVERIFY(!dm.transDefault.active());
+    QCOMPARE(count("mine"), 0);
     TFbQuery otherCount(&otherDb, &otherTr);
     otherCount.setSQL("SELECT COUNT(*) FROM SYSTEM_TABLE WHERE PROPERTY_NAME = 'mine'");
     otherCount.open();
     otherCount.next();
     QCOMPARE(otherCount.asInteger(0), 0);
     otherCount.close();
-    dm.RollbackIfActive(dm.transDefault);
-    QVERIFY(!dm.transDefault.active());
-    QCOMPARE(count("mine"), 0);
 
     // RestartTransaction commits what is open.
     insert.execute();
@@ -312,7 +315,8 @@ void TestDataModule::transactionOperations() {
     QCOMPARE(otherCount.asInteger(0), 1);
     otherCount.close();
 
-    // A lock conflict through the data module's own objects: at once.
+    // A lock conflict through the data module's own objects: within the
+    // lock time-out, never an endless wait.
     dm.CommitIfActive(dm.transDefault);
     TFbQuery lock(&otherDb, &otherTr);
     lock.setSQL("UPDATE SYSTEM_TABLE SET PROPERTY_VALUE = '2' WHERE PROPERTY_NAME = 'mine'");

@@ -2,10 +2,14 @@
 #include "uFbConnection.h"
 #include "uFbError.h"
 #include "uFbQuery.h"
+#include "uFbReasons.h"
 #include "uFbTransaction.h"
+#include "uMessagesManager.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QtTest>
+#include <thread>
 
 // The Firebird layer over a real embedded database (and the loopback server
 // where a case needs one).
@@ -21,11 +25,13 @@ private slots:
     void overlongTextRefused_data();
     void overlongTextRefused();
     void preparedOnceReusedAndAfterReconnect();
-    void uncommittedWriteInvisibleToOthers();
-    void lockConflictReportedAtOnce();
+    void readWaitsForAWriterThenSeesItsRow();
+    void lockConflictReportedWithinTheTimeOut();
+    void pathsOutsideAscii_data();
+    void pathsOutsideAscii();
     void guardRollsBackUncommittedWork();
     void cursorClosesOnEveryExit();
-    void lostConnectionFailsLaterCalls();
+    void lostConnectionComesBackOnTheNextCall();
     void twoProcessesShareAnEmbeddedDatabase();
 
 private:
@@ -61,29 +67,42 @@ void TestFbLayer::connectErrors_data() {
     QTest::addColumn<QString>("database");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("fragment"); // of the database's own message
+    QTest::addColumn<QString>("reason");   // the Options entry that says what to correct
 
     QTest::newRow("embedded: missing file") << false << QString() << "/nonexistent/folder/none.fdb"
                                             << "x"
-                                            << "/nonexistent/folder/none.fdb";
+                                            << "/nonexistent/folder/none.fdb"
+                                            << "ConnectionNoFile";
     QTest::newRow("embedded: not a database")
         << false << QString() << QString(QUILLORY_SOURCE_DIR "/db/create.sql") << "x"
-        << "not a valid database";
+        << "not a valid database"
+        << "ConnectionNotDatabase";
     QTest::newRow("unknown host") << false << "no-such-host.invalid"
                                   << "/x.fdb"
                                   << "x"
-                                  << "no-such-host.invalid";
+                                  << "no-such-host.invalid"
+                                  << "ConnectionUnknownHost";
+    QTest::newRow("server down") << false << "localhost/1"
+                                 << "/x.fdb"
+                                 << "x"
+                                 << "localhost"
+                                 << "ConnectionServerDown";
     QTest::newRow("server: wrong password") << true << QString() << QString() << "wrong"
-                                            << "password";
+                                            << "password"
+                                            << "ConnectionBadLogin";
     QTest::newRow("server: missing file")
-        << true << QString() << "/nonexistent/none.fdb" << QString() << "/nonexistent/none.fdb";
+        << true << QString() << "/nonexistent/none.fdb" << QString() << "/nonexistent/none.fdb"
+        << "ConnectionNoFile";
 }
 
+// Every failed connect names what to correct, then gives the database's words.
 void TestFbLayer::connectErrors() {
     QFETCH(bool, overServer);
     QFETCH(QString, server);
     QFETCH(QString, database);
     QFETCH(QString, password);
     QFETCH(QString, fragment);
+    QFETCH(QString, reason);
     QString user = QStringLiteral("SYSDBA");
     if (overServer) {
         if (!dbtestkit::serverAvailable())
@@ -102,6 +121,14 @@ void TestFbLayer::connectErrors() {
     } catch (const EFbError& error) {
         QVERIFY2(error.message().contains(fragment, Qt::CaseInsensitive),
                  qPrintable(error.message()));
+        QString expected = catalogueText("Options", reason.toLatin1().constData());
+        if (expected.contains(QLatin1String("%1")))
+            expected = expected.arg(reason.endsWith(QLatin1String("Host")) ||
+                                            reason.endsWith(QLatin1String("Down"))
+                                        ? server
+                                        : database);
+        QCOMPARE(connectionFailureText(error, server, database),
+                 expected + QStringLiteral("\n\n") + error.message());
     }
     QVERIFY(!db.connected());
 }
@@ -224,19 +251,26 @@ void TestFbLayer::preparedOnceReusedAndAfterReconnect() {
     a.tr.rollback();
 }
 
-void TestFbLayer::uncommittedWriteInvisibleToOthers() {
+// A read that meets a row another transaction is writing waits for that
+// transaction and then reads what it committed; it never reads an older
+// version of the row, whose chase loses rows when other processes collect
+// garbage meanwhile.
+void TestFbLayer::readWaitsForAWriterThenSeesItsRow() {
     Attachment writer(path_), reader(path_);
     TFbQuery insert(&writer.db, &writer.tr);
     insert.setSQL(QStringLiteral("INSERT INTO SYSTEM_TABLE VALUES ('pending', 'x')"));
     insert.execute();
     QCOMPARE(countProperties(writer, QStringLiteral("pending")), 1);
-    QCOMPARE(countProperties(reader, QStringLiteral("pending")), 0);
-    writer.tr.commit();
-    // Read committed: the same reader transaction sees it now.
-    QCOMPARE(countProperties(reader, QStringLiteral("pending")), 1);
+    std::thread committer([&writer] {
+        QThread::msleep(300);
+        writer.tr.commit();
+    });
+    const int seen = countProperties(reader, QStringLiteral("pending"));
+    committer.join();
+    QCOMPARE(seen, 1);
 }
 
-void TestFbLayer::lockConflictReportedAtOnce() {
+void TestFbLayer::lockConflictReportedWithinTheTimeOut() {
     Attachment first(path_), second(path_);
     TFbQuery update1(&first.db, &first.tr), update2(&second.db, &second.tr);
     const QString sql = QStringLiteral("UPDATE SYSTEM_TABLE SET PROPERTY_VALUE = :V "
@@ -247,15 +281,54 @@ void TestFbLayer::lockConflictReportedAtOnce() {
     update2.setString(QStringLiteral("V"), QStringLiteral("second"));
     update1.execute();
     try {
-        update2.execute(); // a waiting transaction would hang here
+        update2.execute(); // an endless wait would hang here
         QFAIL("the second update did not conflict");
     } catch (const EFbError& error) {
         QVERIFY2(error.isLockConflict(), qPrintable(error.message()));
         QVERIFY(dynamic_cast<const EFbLockConflict*>(&error) != nullptr);
-        QCOMPARE(error.sqlState(), QStringLiteral("40001"));
     }
     first.tr.rollback();
     second.tr.rollback();
+}
+
+void TestFbLayer::pathsOutsideAscii_data() {
+    QTest::addColumn<bool>("overServer");
+    QTest::newRow("embedded") << false;
+    QTest::newRow("server") << true;
+}
+
+// A database in a folder whose name is not ASCII opens, on the embedded
+// engine and on a server (the name travels as UTF-8).
+void TestFbLayer::pathsOutsideAscii() {
+    QFETCH(bool, overServer);
+    if (overServer && !dbtestkit::serverAvailable())
+        QSKIP(dbtestkit::serverMissingReason());
+    const QString base =
+        overServer ? qEnvironmentVariable("QUILLORY_TEST_FB_DIR") : QFileInfo(path_).absolutePath();
+    const QString folder = base + QStringLiteral("/josé ü ș %1").arg(overServer);
+    QVERIFY(QDir().mkpath(folder));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+    const QString path = folder + QStringLiteral("/bugs.fdb");
+    QFile::remove(path);
+    QVERIFY(QFile::copy(dbtestkit::newDatabase(), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther |
+                                    QFile::WriteOther);
+    const QString server = overServer ? qEnvironmentVariable("QUILLORY_TEST_FB_SERVER") : QString();
+    const QString password =
+        overServer ? qEnvironmentVariable("QUILLORY_TEST_FB_PASSWORD") : QString();
+    TFbConnection db;
+    db.open(server, path, QStringLiteral("SYSDBA"), password);
+    TFbTransaction tr(&db);
+    TFbQuery q(&db, &tr);
+    q.setSQL(QStringLiteral("SELECT PROPERTY_VALUE FROM SYSTEM_TABLE WHERE PROPERTY_NAME = "
+                            "'Version'"));
+    q.open();
+    QVERIFY(q.next());
+    QCOMPARE(q.asString(0), QStringLiteral("2.4"));
+    q.close();
+    tr.commit();
+    db.close();
 }
 
 void TestFbLayer::guardRollsBackUncommittedWork() {
@@ -308,38 +381,64 @@ void TestFbLayer::cursorClosesOnEveryExit() {
     a.tr.rollback();
 }
 
-void TestFbLayer::lostConnectionFailsLaterCalls() {
+// An attachment killed under the program: the call that meets it fails, the
+// next one opens the database again. Writes the loss took with it are not
+// silently left behind: the unit of work they belonged to fails.
+void TestFbLayer::lostConnectionComesBackOnTheNextCall() {
     Attachment victim(path_), admin(path_);
+    auto kill = [&] {
+        TFbQuery id(&victim.db, &victim.tr);
+        id.setSQL(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+        id.open();
+        id.next();
+        const qint64 attachment = id.asInt64(0);
+        id.close();
+        TFbQuery drop(&admin.db, &admin.tr);
+        drop.setSQL(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"));
+        drop.setInt64(QStringLiteral("ID"), attachment);
+        drop.execute();
+        admin.tr.commit();
+    };
     TFbQuery read(&victim.db, &victim.tr);
-    read.setSQL(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
-    read.open();
+    read.setSQL(QStringLiteral("SELECT COUNT(*) FROM SYSTEM_TABLE"));
+    kill();
+    try {
+        read.open();
+        read.next();
+        QFAIL("a read on a killed attachment succeeded");
+    } catch (const EFbError& error) {
+        QVERIFY2(error.isConnectionLost(), qPrintable(error.message()));
+    }
+    QVERIFY(victim.db.lost());
+    read.open(); // the database is opened again
     QVERIFY(read.next());
-    const qint64 id = read.asInt64(0);
+    QVERIFY(read.asInteger(0) > 0);
     read.close();
+    QVERIFY(!victim.db.lost());
+
+    // Uncommitted writes lost with the attachment.
     victim.tr.commit();
-
-    TFbQuery kill(&admin.db, &admin.tr);
-    kill.setSQL(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"));
-    kill.setInt64(QStringLiteral("ID"), id);
-    kill.execute();
-    admin.tr.commit();
-
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        try {
-            read.open();
-            read.next();
-            QFAIL("a read on a lost connection succeeded");
-        } catch (const EFbError& error) {
-            QVERIFY2(error.isConnectionLost() || !error.message().isEmpty(),
-                     qPrintable(error.message()));
-        }
+    TFbQuery insert(&victim.db, &victim.tr);
+    insert.setSQL(QStringLiteral("INSERT INTO SYSTEM_TABLE VALUES ('lost write', 'x')"));
+    insert.execute();
+    kill();
+    try {
+        read.open();
+        QFAIL("a read on a killed attachment succeeded");
+    } catch (const EFbError& error) {
+        QVERIFY2(error.isConnectionLost(), qPrintable(error.message()));
     }
     try {
-        victim.db.close();
-    } catch (const EFbError&) {
-        // The attachment is gone already; closing only drops the handles.
+        read.open();
+        QFAIL("the unit of work went on without its writes");
+    } catch (const EFbError& error) {
+        QCOMPARE(error.message(), catalogueText("Login", "ConnectionLostUnsaved"));
     }
-    QVERIFY(!victim.db.connected());
+    read.open();
+    read.next();
+    read.close();
+    QCOMPARE(countProperties(victim, QStringLiteral("lost write")), 0);
+    victim.tr.commit();
 }
 
 // Two processes write to one embedded database at the same time: each sees

@@ -2,6 +2,7 @@
 #include "udmData.h"
 
 #include <QtTest>
+#include <thread>
 
 // The contracts of the seven stored procedures, called through the data
 // module's procedure objects as the windows call them: in a write unit
@@ -26,6 +27,8 @@ private slots:
     void deleteIncidents();
     void deleteFolder_data();
     void deleteFolder();
+    void racingWritesOneRefused_data();
+    void racingWritesOneRefused();
 
 private:
     // A row of a statement as "v1|v2|..." (NULL shown as <null>).
@@ -40,6 +43,7 @@ private:
     QString write(TFbStoredProc& proc, const std::function<void()>& setParameters);
 
     TdmData dm;
+    dbtestkit::Target target_;
 };
 
 void TestProcedures::initTestCase() {
@@ -50,6 +54,7 @@ void TestProcedures::initTestCase() {
 #else
     const dbtestkit::Target target = dbtestkit::embeddedTarget(false);
 #endif
+    target_ = target;
     dm.OpenConnection(target.server, target.database, target.user, target.password);
 }
 
@@ -606,6 +611,88 @@ void TestProcedures::deleteFolder() {
     QCOMPARE(
         scalar(QStringLiteral("SELECT COUNT(*) FROM FOLDERS WHERE ID_FOLDER = %1").arg(folder)),
         error.isEmpty() ? 0 : 1);
+}
+
+// ------------------------------------------------------------ races
+
+void TestProcedures::racingWritesOneRefused_data() {
+    QTest::addColumn<bool>("folders");
+    QTest::newRow("A under B here, B under A there") << true;
+    QTest::newRow("one query name saved twice") << false;
+}
+
+// Two copies write at the same moment: the second one's check must see the
+// first one's write, so that of the two only one passes.
+void TestProcedures::racingWritesOneRefused() {
+    QFETCH(bool, folders);
+    const int project = newProject(QStringLiteral("Race"));
+    const int user = adminOf(project);
+    const int a = newFolder(project, 0, QStringLiteral("A"));
+    const int b = newFolder(project, 0, QStringLiteral("B"));
+    TdmData other;
+    other.OpenConnection(target_.server, target_.database, target_.user, target_.password);
+    auto move = [&](TdmData& data, int folder, int parent, const char* name) {
+        TFbStoredProc& p = data.procAddEditFolder;
+        p.clearParameters();
+        p.setInteger("ID_FOLDER", folder);
+        p.setInteger("ID_PARENT", parent);
+        p.setInteger("ID_PROJECT", project);
+        p.setString("NAME", name);
+        p.execute();
+    };
+    auto saveQuery = [&](TdmData& data) {
+        TFbStoredProc& p = data.procAddEditQuery;
+        p.clearParameters();
+        p.setInteger("ID_QUERY", 0);
+        p.setString("NAME", "race");
+        p.setTextBlob("SQL", " AND 1 = 1");
+        p.setInteger("ID_USER", user);
+        p.execute();
+        return p.asInteger("RET");
+    };
+    // This copy's write, not committed yet when the other copy's arrives.
+    dm.RestartTransaction(dm.transDefault);
+    if (folders)
+        move(dm, a, b, "A");
+    else
+        QCOMPARE(saveQuery(dm), 0);
+    std::thread committer([this] {
+        QThread::msleep(300);
+        dm.CommitIfActive(dm.transDefault);
+    });
+    QString refusal;
+    int ret = 0;
+    try {
+        other.RestartTransaction(other.transDefault);
+        if (folders)
+            move(other, b, a, "B");
+        else
+            ret = saveQuery(other);
+        if (ret == 0)
+            other.CommitIfActive(other.transDefault);
+        else
+            other.RollbackIfActive(other.transDefault);
+    } catch (const EFbError& error) {
+        refusal = error.message();
+        other.RollbackIfActive(other.transDefault);
+    }
+    committer.join();
+    other.CloseConnection();
+    if (folders) {
+        QVERIFY2(!refusal.isEmpty(), "both moves passed the check");
+        QCOMPARE(rows(QStringLiteral("SELECT ID_PARENT FROM FOLDERS WHERE ID_FOLDER IN (%1, %2) "
+                                     "ORDER BY ID_FOLDER")
+                          .arg(a)
+                          .arg(b)),
+                 (QStringList{QString::number(b), QStringLiteral("<null>")}));
+    } else {
+        QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+        QCOMPARE(ret, 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM QUERY WHERE ID_USER = %1 AND "
+                                       "NAME = 'race'")
+                            .arg(user)),
+                 1);
+    }
 }
 
 int main(int argc, char** argv) {

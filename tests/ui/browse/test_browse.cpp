@@ -512,7 +512,7 @@ void TestBrowse::deleteIncidentLockedElsewhere() {
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().kind, TMessageBox::Kind::Error);
     QVERIFY2(shown.first().text.startsWith("Error deleting incident.\n\n") &&
-                 shown.first().text.contains("update conflicts with concurrent update"),
+                 shown.first().text.contains("conflicts with concurrent update"),
              qPrintable(shown.first().text));
     QCOMPARE(listedIds(), before);
     QVERIFY(!dmData->transDefault.active());

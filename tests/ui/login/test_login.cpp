@@ -305,10 +305,17 @@ void TestLogin::noActiveProject() {
 
 void TestLogin::unreachableDatabase() {
     QTemporaryDir dir;
-    auto login = makeLogin({QString(), dir.filePath(QStringLiteral("missing.fdb")),
-                            QStringLiteral("SYSDBA"), QString()});
+    const QString missing = dir.filePath(QStringLiteral("missing.fdb"));
+    auto login = makeLogin({QString(), missing, QStringLiteral("SYSDBA"), QString()});
     QCOMPARE(settingsShown_, 1);
     QVERIFY(!dmData->dbServer.connected());
+    // Which setting to correct, before the settings open.
+    const auto shown = TMessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].kind, TMessageBox::Kind::Error);
+    QVERIFY2(shown[0].text.startsWith(MessagesManager->Options.ConnectionNoFile.arg(missing) +
+                                      QStringLiteral("\n\n")),
+             qPrintable(shown[0].text));
     // Shown without a connection, the dialog closes itself with Cancel.
     QCOMPARE(login->exec(), int(QDialog::Rejected));
     QVERIFY(TMessageBox::takeShown().isEmpty());

@@ -258,10 +258,10 @@ void TestOptionsDialog::connectionOnlyOk() {
         QVERIFY(!dialog->isVisible());
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
     } else {
-        // What failed, then the database client's reason.
+        // What to correct, then the database client's reason.
         QCOMPARE(shown.size(), 1);
-        QVERIFY2(shown.first().startsWith(MessagesManager->Options.ErrorConnectionFaild + "\n\n") &&
-                     shown.first().contains(path_ + ".missing"),
+        QVERIFY2(shown.first().startsWith(
+                     MessagesManager->Options.ConnectionNoFile.arg(path_ + ".missing") + "\n\n"),
                  qPrintable(shown.first()));
         QVERIFY(dialog->isVisible());
         dialog->reject();
@@ -285,9 +285,10 @@ void TestOptionsDialog::testButtonReportsAndStaysOpen() {
     dialog->tabDataBase->butTestConnection->click();
     const QStringList shown = boxTexts(TMessageBox::takeShown());
     QCOMPARE(shown.size(), 1);
-    QVERIFY2(shown.first().startsWith(MessagesManager->Options.ErrorConnectionFaild + "\n\n") &&
-                 shown.first().contains("/nonexistent/quillory.fdb"),
-             qPrintable(shown.first()));
+    QVERIFY2(
+        shown.first().startsWith(
+            MessagesManager->Options.ConnectionNoFile.arg("/nonexistent/quillory.fdb") + "\n\n"),
+        qPrintable(shown.first()));
     QVERIFY(dialog->isVisible());
     QVERIFY(!dialog->tabDataBase->dbServerTest.connected());
     QVERIFY(dmData->dbServer.connected());

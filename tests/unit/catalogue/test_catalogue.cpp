@@ -140,11 +140,11 @@ void TestCatalogue::sectionSizes_data() {
     const std::pair<const char*, int> sections[] = {
         {"AboutBox", 5},          {"BrowseIncidents", 30},
         {"Confirm", 4},           {"FolderDetails", 8},
-        {"IncidentsDetails", 28}, {"IncidentsList", 24},
-        {"IncidentsReports", 8},  {"Login", 17},
+        {"IncidentsDetails", 29}, {"IncidentsList", 24},
+        {"IncidentsReports", 8},  {"Login", 21},
         {"SaveQuery", 10},        {"SavedQueries", 9},
         {"NewQuery", 26},         {"MainForm", 57},
-        {"Options", 61},          {"ExportData", 14},
+        {"Options", 67},          {"ExportData", 14},
     };
     int total = 0;
     int position = 0;

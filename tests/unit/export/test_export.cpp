@@ -86,6 +86,8 @@ private slots:
     void expectedFiles_data();
     void expectedFiles();
     void csvReadBack();
+    void csvFormulasReadAsText_data();
+    void csvFormulasReadAsText();
     void htmlReadBack();
     void xlsReadBack_data();
     void xlsReadBack();
@@ -153,6 +155,49 @@ void TestExport::csvReadBack() {
     QCOMPARE(rows.at(0).toVariant().toStringList(), kCaptions);
     for (int r = 0; r < kSmallRows.size(); ++r)
         QCOMPARE(rows.at(r + 1).toVariant().toStringList(), kSmallRows.at(r));
+}
+
+void TestExport::csvFormulasReadAsText_data() {
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("read"); // what a CSV reader gets back
+    const QString tab = QStringLiteral("\tcmd");
+    QTest::newRow("formula") << "=1+1"
+                             << "'=1+1";
+    QTest::newRow("command") << "=cmd|' /C calc'!A0"
+                             << "'=cmd|' /C calc'!A0";
+    QTest::newRow("plus") << "+SUM(A1:A9)"
+                          << "'+SUM(A1:A9)";
+    QTest::newRow("minus") << "-2+3"
+                           << "'-2+3";
+    QTest::newRow("at") << "@HYPERLINK(\"http://x\")"
+                        << "'@HYPERLINK(\"http://x\")";
+    QTest::newRow("tab") << tab << "'" + tab;
+    QTest::newRow("lone minus") << "-"
+                                << "'-";
+    QTest::newRow("negative number") << "-5"
+                                     << "-5";
+    QTest::newRow("signed decimal") << "+3.25"
+                                    << "+3.25";
+    QTest::newRow("exponent") << "-1.5e3"
+                              << "-1.5e3";
+    QTest::newRow("equals inside") << "a=b"
+                                   << "a=b";
+    QTest::newRow("version") << "2.1"
+                             << "2.1";
+}
+
+// A cell a spreadsheet would run as a formula is written so that it reads as
+// text (an apostrophe in front); numbers and every other text stay as they are.
+void TestExport::csvFormulasReadAsText() {
+    QFETCH(QString, cell);
+    QFETCH(QString, read);
+    QTemporaryDir dir;
+    auto model = makeList({{"1", cell, "", "1.0"}});
+    Engine e(model.get());
+    e.toFile(xtCSV, dir.filePath("list.csv"));
+    const QJsonArray rows = runReader("read_csv.py", dir.filePath("list.CSV")).array();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(1).toVariant().toStringList().value(1), read);
 }
 
 void TestExport::htmlReadBack() {
