@@ -45,20 +45,29 @@ int worker(const QStringList& args) {
     if ((args.size() != 8 && args.size() != 9) || !parseStressMode(args[2], &mode))
         return usage();
     prepareFirebirdEnvironment();
-    // With --together the worker says "ready" once connected and starts its
-    // work when a line comes on its input.
+    // With --together the worker says "ready" once connected, starts its
+    // work when a line comes on its input, and writes a dot after every
+    // operation for the watchdog; its tally follows on a line of its own.
     const bool together = args.value(8) == QLatin1String("--together");
-    const StressTally tally =
-        runStressWorker(mode, args[3].toInt(), args[4].toInt(),
-                        StressTarget::fromText(args[5], args[6], args[7]), [together] {
-                            if (!together)
-                                return;
-                            std::printf("ready\n");
-                            std::fflush(stdout);
-                            char line[16];
-                            if (!std::fgets(line, sizeof line, stdin))
-                                return;
-                        });
+    const StressTally tally = runStressWorker(
+        mode, args[3].toInt(), args[4].toInt(), StressTarget::fromText(args[5], args[6], args[7]),
+        [together] {
+            if (!together)
+                return;
+            std::printf("ready\n");
+            std::fflush(stdout);
+            char line[16];
+            if (!std::fgets(line, sizeof line, stdin))
+                return;
+        },
+        [together] {
+            if (!together)
+                return;
+            std::fputc('.', stdout);
+            std::fflush(stdout);
+        });
+    if (together)
+        std::printf("\n");
     std::printf("%s\n", QJsonDocument(tally.toJson()).toJson(QJsonDocument::Compact).constData());
     return 0;
 }

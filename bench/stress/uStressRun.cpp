@@ -12,7 +12,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QThread>
 #include <cstdio>
 #include <memory>
 
@@ -264,26 +263,49 @@ RunResult runOnce(const StressOptions& options, StressMode mode, const StressTar
         worker->write("go\n");
         worker->closeWriteChannel();
     }
+    // A worker that has done nothing for watchdogSeconds hangs: its backtrace
+    // is taken and it is killed. A slow one (a loaded disk) is left alone.
     bool complete = true;
-    for (std::size_t i = 0; i < workers.size(); ++i) {
-        QProcess& worker = *workers[i];
-        const qint64 left = qint64(options.watchdogSeconds) * 1000 - clock.elapsed();
-        if (!worker.waitForFinished(int(qMax<qint64>(left, 1)))) {
+    std::vector<QByteArray> output(workers.size());
+    std::vector<qint64> lastProgress(workers.size(), 0);
+    for (;;) {
+        bool running = false;
+        for (std::size_t i = 0; i < workers.size(); ++i) {
+            QProcess& worker = *workers[i];
+            worker.waitForFinished(5); // also the loop's pause
+            const QByteArray more = worker.readAllStandardOutput();
+            if (!more.isEmpty()) {
+                output[i] += more;
+                lastProgress[i] = clock.elapsed();
+            }
+            if (worker.state() == QProcess::NotRunning)
+                continue;
+            running = true;
+            if (clock.elapsed() - lastProgress[i] < qint64(options.watchdogSeconds) * 1000)
+                continue;
             ++result.hangs;
             complete = false;
             const QString file =
                 options.workDir + QStringLiteral("/hang-%1-worker%2.txt").arg(label).arg(i);
             backtrace(worker.processId(), file);
-            say(QStringLiteral("  hang: worker %1 of %2 still runs after %3 s; backtrace in %4")
+            say(QStringLiteral("  hang: worker %1 of %2 did nothing for %3 s; backtrace in %4")
                     .arg(i)
                     .arg(label)
                     .arg(options.watchdogSeconds)
                     .arg(file));
             worker.kill();
             worker.waitForFinished();
-            continue;
+            output[i].clear();
         }
-        const QList<QByteArray> lines = worker.readAllStandardOutput().trimmed().split('\n');
+        if (!running)
+            break;
+    }
+    for (std::size_t i = 0; i < workers.size(); ++i) {
+        QProcess& worker = *workers[i];
+        if (output[i].isEmpty() && worker.exitStatus() == QProcess::CrashExit)
+            continue; // killed as a hang, counted above
+        output[i] += worker.readAllStandardOutput();
+        const QList<QByteArray> lines = output[i].trimmed().split('\n');
         const QJsonDocument doc = QJsonDocument::fromJson(lines.last());
         if (worker.exitStatus() != QProcess::NormalExit || !doc.isObject()) {
             ++result.tally.errors[QStringLiteral("worker ended abnormally")];

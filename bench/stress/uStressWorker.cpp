@@ -278,7 +278,8 @@ QString errorKind(const QString& message) {
 }
 
 StressTally runStressWorker(StressMode mode, int index, int ops, const StressTarget& target,
-                            const std::function<void()>& connected) {
+                            const std::function<void()>& connected,
+                            const std::function<void()>& progressed) {
     StressTally tally;
     TdmData dm;
     dmData = &dm; // the history rows name users through the one data module
@@ -312,6 +313,8 @@ StressTally runStressWorker(StressMode mode, int index, int ops, const StressTar
             attempt(tally, [&] {
                 saveEdited(dm, ids, shared, QStringLiteral("steady save %1").arg(++i), tally);
             });
+            if (progressed)
+                progressed();
             if (tally.saves > before) {
                 tally.lastStreak += 1;
                 sinceSaved.restart();
@@ -360,6 +363,8 @@ StressTally runStressWorker(StressMode mode, int index, int ops, const StressTar
                 break;
             }
         });
+        if (progressed)
+            progressed();
     }
     try {
         dm.CloseConnection();

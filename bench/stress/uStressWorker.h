@@ -56,7 +56,9 @@ QString errorKind(const QString& message);
 
 // Runs `ops` operations of mode as worker number index (0-based) of a run
 // and returns the tally. Once connected it calls connected (when set), which
-// lets the workers of a run start their work together. The embedded engine's
-// environment must be prepared.
+// lets the workers of a run start their work together, and after every
+// operation progressed (when set), which feeds the run's watchdog. The
+// embedded engine's environment must be prepared.
 StressTally runStressWorker(StressMode mode, int index, int ops, const StressTarget& target,
-                            const std::function<void()>& connected = {});
+                            const std::function<void()>& connected = {},
+                            const std::function<void()>& progressed = {});
