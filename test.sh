@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds Quillory and runs every test (all labels). On a fresh Debian 12
-# machine it first installs what it needs; it starts the private Firebird
-# server that the server-mode tests use and stops it again at the end.
+# Checks the formatting, builds Quillory (warnings are errors) and runs every
+# test (all labels). On a fresh Debian 12 machine it first installs what it
+# needs; it starts the private Firebird server that the server-mode tests use
+# and stops it again at the end.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
+# Formatting is part of the gate, checked first since it takes a second.
+scripts/check-format.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
 

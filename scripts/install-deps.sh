@@ -3,7 +3,7 @@
 # Quillory needs. Packages already present are left alone.
 set -euo pipefail
 packages=(
-  build-essential cmake clang-format
+  build-essential cmake clang-format clang-format-14
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools libqt6help6 libqt6sql6-sqlite libqt6sql6-sqlite
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libcurl4-openssl-dev

@@ -1,13 +1,15 @@
 // Loads a generated project's incidents into the incidents list and prints
 // the times against the reference: fetching the same twelve cells through
 // the same query object without keeping them. Also the time until the
-// window has shown its first screen, the CSV export of the whole list, and
-// the memory the loaded rows take.
+// window has shown its first screen, the CSV export of the whole list, the
+// memory the loaded rows take, a header-click sort by each column and a
+// filter keystroke, against their targets.
 //
 //   bench_incidentslist [INCIDENTS=100000] [FOLDERS=1000]
 #include "uBenchData.h"
 #include "uFbEnvironment.h"
 #include "uIncidentsList.h"
+#include "uIncidentsProxyModel.h"
 #include "uMessagesManager.h"
 #include "uWorkspace.h"
 #include "udmData.h"
@@ -18,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <cstdio>
+#include <malloc.h>
 
 namespace {
 
@@ -55,6 +58,77 @@ qint64 residentKiB() {
     return 0;
 }
 
+// The time of one call of f, in nanoseconds.
+template <typename F> qint64 timed(F&& f) {
+    QElapsedTimer timer;
+    timer.start();
+    f();
+    return timer.nsecsElapsed();
+}
+
+// Sorts the loaded list by each column, both ways, and filters it by a few
+// first keystrokes (each over every row, the slowest case: a later keystroke
+// runs over the same rows), printing the best of three runs (the machine is
+// shared) against the targets. Each run starts with a fresh proxy, so that
+// it orders the texts anew.
+void sortAndFilter(TIncidentsModel& model) {
+    const int columns = TIncidentsModel::ColumnCount;
+    std::vector<qint64> up(columns, -1), down(columns, -1);
+    const char* texts[] = {"e", "q", "7", "1", "12", ""};
+    std::vector<qint64> filter(std::size(texts), -1);
+    std::vector<int> shown(std::size(texts));
+    auto best = [](qint64& kept, qint64 time) { kept = kept < 0 ? time : qMin(kept, time); };
+    for (int run = 0; run < 3; ++run) {
+        TIncidentsProxyModel proxy;
+        proxy.setSourceModel(&model);
+        for (int column = 0; column < columns; ++column) {
+            best(up[size_t(column)], timed([&] {
+                     proxy.sort(column, Qt::AscendingOrder);
+                     proxy.rowCount();
+                 }));
+            best(down[size_t(column)], timed([&] {
+                     proxy.sort(column, Qt::DescendingOrder);
+                     proxy.rowCount();
+                 }));
+            proxy.sort(-1);
+        }
+        // A letter most subjects hold, one few texts hold, digits (the dates
+        // are made as text), a second keystroke, and clearing; on a sorted list.
+        proxy.sort(TIncidentsModel::ColumnSubject, Qt::AscendingOrder);
+        for (size_t at = 0; at < std::size(texts); ++at) {
+            // The view asks for the rows at once: the filter runs by then.
+            best(filter[at], timed([&] {
+                     proxy.setFilterText(QString::fromLatin1(texts[at]));
+                     proxy.rowCount();
+                 }));
+            shown[at] = proxy.rowCount();
+        }
+    }
+    qint64 worstSort = 0;
+    for (int column = 0; column < columns; ++column) {
+        worstSort = qMax(worstSort, qMax(up[size_t(column)], down[size_t(column)]));
+        std::printf("sort by %-20s %7.1f ms ascending, %7.1f ms descending\n",
+                    qPrintable(model.headerData(column, Qt::Horizontal).toString() + ':'),
+                    up[size_t(column)] / 1e6, down[size_t(column)] / 1e6);
+    }
+    std::printf("slowest sort: %.1f ms (target <= 300 ms)\n", worstSort / 1e6);
+    qint64 worstFilter = 0;
+    for (size_t at = 0; at < std::size(texts); ++at) {
+        worstFilter = qMax(worstFilter, filter[at]);
+        std::printf("filter \"%s\": %.1f ms, %d rows shown\n", texts[at], filter[at] / 1e6,
+                    shown[at]);
+    }
+    std::printf("slowest filter keystroke (sorted list): %.1f ms (target <= 50 ms)\n",
+                worstFilter / 1e6);
+}
+
+// Bytes the program holds on the heap now (freed memory not counted,
+// however the allocator keeps it).
+qint64 liveHeapBytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -84,20 +158,46 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         qint64 bestFetch = -1, bestLoad = -1, bestShow = -1;
         int rows = 0;
-        qint64 memory = 0;
+        qint64 memory = 0, memoryShown = 0, memorySorted = 0, memoryKept = 0;
+        qint64 heapLoaded = 0, heapSorted = 0;
         for (int run = 0; run < 3; ++run) {
             timer.start();
             fetchOnly(dm);
             const qint64 fetch = timer.nsecsElapsed();
 
             TIncidentsModel model;
+            if (run == 0) {
+                // The collation data and the sorting thread are loaded once
+                // per program, not per row: not counted.
+                TIncidentRow row;
+                row.Description = QStringLiteral("warm");
+                model.setRows(std::vector<TIncidentRow>(30000, row));
+                TIncidentsProxyModel proxy;
+                proxy.setSourceModel(&model);
+                proxy.sort(TIncidentsModel::ColumnSubject);
+                model.clear();
+                malloc_trim(0);
+            }
             const qint64 before = residentKiB();
+            const qint64 heapBefore = liveHeapBytes();
             timer.restart();
-            model.LoadFromQuery(dm.qrCustomGetIncidents);
+            model.loadFromQuery(dm.qrCustomGetIncidents);
             const qint64 load = timer.nsecsElapsed();
             // Freed rows of an earlier run would be reused: the first run tells.
-            if (run == 0)
+            if (run == 0) {
                 memory = residentKiB() - before;
+                heapLoaded = liveHeapBytes() - heapBefore;
+                // What the view adds: the proxy's row maps, then a text sort's ranks.
+                TIncidentsProxyModel proxy;
+                proxy.setSourceModel(&model);
+                memoryShown = residentKiB() - before;
+                proxy.sort(TIncidentsModel::ColumnSubject);
+                memorySorted = residentKiB() - before;
+                heapSorted = liveHeapBytes() - heapBefore;
+                // What the sort keeps, without the freed memory it used on the way.
+                malloc_trim(0);
+                memoryKept = residentKiB() - before;
+            }
             rows = model.rowCount();
 
             timer.restart();
@@ -135,8 +235,25 @@ int main(int argc, char** argv) {
                     double(bestShow) / double(bestFetch));
         std::printf("resident memory of the loaded rows: %lld KiB (%.0f bytes per row)\n", memory,
                     memory * 1024.0 / rows);
+        // Resident memory also keeps what the sort used and freed (the
+        // allocator holds it for later use); the live heap tells what the
+        // list keeps.
+        std::printf("resident memory with the view's proxy: %.0f bytes per row; sorted by "
+                    "subject: %.0f bytes per row, %.0f once freed memory is returned\n",
+                    memoryShown * 1024.0 / rows, memorySorted * 1024.0 / rows,
+                    memoryKept * 1024.0 / rows);
+        std::printf("live heap of the list: %.0f bytes per row loaded, %.0f with the view's "
+                    "proxy sorted by subject: ratio %.3f (target <= 1.10)\n",
+                    double(heapLoaded) / rows, double(heapSorted) / rows,
+                    double(heapSorted) / double(heapLoaded));
         std::printf("CSV export: %.1f ms for %lld bytes, ratio to fetch %.3f\n", exportTime / 1e6,
                     bytes, double(exportTime) / double(bestFetch));
+        {
+            TIncidentsModel model;
+            model.setCaptions(IncidentColumnCaptions(MessagesManager->IncidentsList));
+            model.loadFromQuery(dm.qrCustomGetIncidents);
+            sortAndFilter(model);
+        }
         dmData = nullptr;
         dm.CloseConnection();
         return 0;

@@ -89,6 +89,10 @@ bool TStoHtmlHelpViewer::open() {
     auto* window = new QWidget(nullptr, Qt::Window);
     window->setObjectName(QStringLiteral("HelpWindow"));
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // The help lives as long as the program, not the other way round: it
+    // neither keeps the program running once the main window has closed, nor
+    // ends it when closed while the main window waits in the tray.
+    window->setAttribute(Qt::WA_QuitOnClose, false);
     window->setWindowTitle(QStringLiteral("Quillory"));
     window->resize(820, 560);
     auto* splitter = new QSplitter(window);
@@ -109,6 +113,14 @@ bool TStoHtmlHelpViewer::open() {
                 if (const QHelpContentItem* item = engine_->contentModel()->contentItemAt(current))
                     browser()->setSource(item->url());
             });
+    // The engine keeps a plain pointer to its contents view, which the window
+    // owns, and touches it when it has read the contents: a window closed
+    // before then takes its engine with it.
+    connect(window, &QObject::destroyed, this, [this] {
+        delete engine_;
+        engine_ = nullptr;
+        engineFile_.clear();
+    });
     window_ = window;
     return true;
 }

@@ -20,7 +20,7 @@ add_custom_target(quillory_help_files ALL
 install(FILES ${QUILLORY_BIN_DIR}/Help/quillory.qhc ${QUILLORY_BIN_DIR}/Help/quillory.qch
         DESTINATION bin/Help)
 
-add_library(quillory_help STATIC StoHtmlHelp.cpp StoHtmlHelp.h)
-target_include_directories(quillory_help PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(quillory_help PUBLIC Qt6::Widgets Qt6::Help)
-add_dependencies(quillory_help quillory_help_files)
+add_library(quillory_help_ui STATIC StoHtmlHelp.cpp StoHtmlHelp.h)
+target_include_directories(quillory_help_ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(quillory_help_ui PUBLIC Qt6::Widgets Qt6::Help)
+add_dependencies(quillory_help_ui quillory_help_files)

@@ -2,6 +2,7 @@
 
 #include "UVersionInfo.h"
 #include "uMessagesManager.h"
+#include "uNamed.h"
 #include "uResources.h"
 #include "udmData.h"
 
@@ -29,15 +30,8 @@ const char* const databaseVersionSql = "SELECT\n"
                                        "WHERE\n"
                                        "PROPERTY_NAME = 'Version'";
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text = QString()) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
-
 TLinkLabel* makeLink(QWidget* parent, const char* name, const QString& text) {
-    auto* label = new TLinkLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
+    auto* label = makeNamed<TLinkLabel>(name, text, parent);
     label->setCursor(Qt::PointingHandCursor);
     return label;
 }
@@ -98,7 +92,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     cream.setColor(QPalette::WindowText, Qt::black);
     CaptionPanel->setPalette(cream);
 
-    Title = makeLabel(CaptionPanel, "Title");
+    Title = makeNamed<QLabel>("Title", CaptionPanel);
     Title->setAutoFillBackground(true);
     QPalette strip = Title->palette();
     strip.setColor(QPalette::Window, palette().color(QPalette::Active, QPalette::Highlight));
@@ -109,26 +103,26 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     Title->setFont(bold);
     Title->setContentsMargins(6, 3, 6, 3);
 
-    Image2 = makeLabel(CaptionPanel, "Image2");
+    Image2 = makeNamed<QLabel>("Image2", CaptionPanel);
     Image2->setPixmap(QPixmap(QStringLiteral(":/logo.png")));
     Image2->setAlignment(Qt::AlignCenter);
-    ProgramIcon = makeLabel(CaptionPanel, "ProgramIcon");
+    ProgramIcon = makeNamed<QLabel>("ProgramIcon", CaptionPanel);
     ProgramIcon->setPixmap(QPixmap(QStringLiteral(":/quillory.png"))
                                .scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    Label1 = makeLabel(CaptionPanel, "Label1", QStringLiteral("Doruvezu 2"));
+    Label1 = makeNamed<QLabel>("Label1", QStringLiteral("Doruvezu 2"), CaptionPanel);
     QFont large = Label1->font();
     large.setBold(true);
     large.setPointSize(large.pointSize() * 2);
     Label1->setFont(large);
 
-    Version = makeLabel(CaptionPanel, "Version");
-    labelVersion = makeLabel(CaptionPanel, "labelVersion");
-    DBVersion = makeLabel(CaptionPanel, "DBVersion");
-    lbDatabaseVersion = makeLabel(CaptionPanel, "lbDatabaseVersion");
+    Version = makeNamed<QLabel>("Version", CaptionPanel);
+    labelVersion = makeNamed<QLabel>("labelVersion", CaptionPanel);
+    DBVersion = makeNamed<QLabel>("DBVersion", CaptionPanel);
+    lbDatabaseVersion = makeNamed<QLabel>("lbDatabaseVersion", CaptionPanel);
 
-    Label10 = makeLabel(CaptionPanel, "Label10", QStringLiteral("Web:"));
+    Label10 = makeNamed<QLabel>("Label10", QStringLiteral("Web:"), CaptionPanel);
     Label9 = makeLink(CaptionPanel, "Label9", QString::fromLatin1(SiteAddress));
-    Label11 = makeLabel(CaptionPanel, "Label11", QStringLiteral("E-Mail:"));
+    Label11 = makeNamed<QLabel>("Label11", QStringLiteral("E-Mail:"), CaptionPanel);
     Label12 = makeLink(CaptionPanel, "Label12", QString::fromLatin1(MailAddress));
     for (QLabel* link : {static_cast<QLabel*>(Label9), static_cast<QLabel*>(Label12)}) {
         QFont underlined = link->font();
@@ -140,10 +134,11 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     }
     Image1 = makeLink(CaptionPanel, "Image1", QString());
     Image1->setPixmap(firebirdLogo());
-    Label6 = makeLabel(CaptionPanel, "Label6", QStringLiteral("Powered by Firebird SQL Server"));
-    Label3 = makeLabel(CaptionPanel, "Label3",
-                       QStringLiteral("Relational Database for the New Millenium..."));
-    Copyright = makeLabel(CaptionPanel, "Copyright");
+    Label6 =
+        makeNamed<QLabel>("Label6", QStringLiteral("Powered by Firebird SQL Server"), CaptionPanel);
+    Label3 = makeNamed<QLabel>(
+        "Label3", QStringLiteral("Relational Database for the New Millenium..."), CaptionPanel);
+    Copyright = makeNamed<QLabel>("Copyright", CaptionPanel);
 
     butOK = new QPushButton(CaptionPanel);
     butOK->setObjectName(QStringLiteral("butOK"));
@@ -211,10 +206,9 @@ void TAboutBox::ShowAbouBox() {
         TFbQuery query(&dmData->dbServer, &dmData->transDefault);
         try {
             query.setSQL(QString::fromLatin1(databaseVersionSql));
-            query.open();
-            if (query.next())
+            TFbCursor cursor(query);
+            if (cursor.next())
                 lbDatabaseVersion->setText(query.asString(0));
-            query.close();
         } catch (const QuilloryError& error) {
             // The version is a courtesy: a database without it (or without
             // the table) shows an empty label and no message.

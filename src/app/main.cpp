@@ -19,11 +19,14 @@
 #include "uSingleInstance.h"
 #include "uSplash.h"
 #include "uTerminationSignal.h"
-#include "uWorkspace.h"
+#include "uWindowHooks.h"
 #include "udmData.h"
 
+#include <QDesktopServices>
 #include <QEventLoop>
+#include <QSystemTrayIcon>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 constexpr int CopiesLimit = 5;
@@ -41,56 +44,59 @@ QString storedLanguage() {
                         QString::fromLatin1(SettingsDefaults::Language));
 }
 
-// The login reaches the options dialog and the main window through these.
-TFLogin::Hooks loginHooks() {
-    TFLogin::Hooks hooks;
-    hooks.connectionFields = [] {
-        return TFLogin::ConnectionFields{FOptions->ServerText(), FOptions->DatabaseText(),
-                                         FOptions->AliasText(), FOptions->UserText(),
-                                         FOptions->PasswordText()};
+// Every window reaches the others through these (uWindowHooks.h), filled
+// here once the main window and the options dialog exist and before the
+// login, whose creation already connects.
+void wireWindows() {
+    TWindowHooks& h = WindowHooks;
+    h.childArea = MainForm->mdiArea();
+    h.openIncidentEditor = OpenIncidentEditorWindow;
+    h.openIncidentsList = OpenIncidentsListWindow;
+    h.closeModifiedEditors = CloseModifiedIncidentEditors;
+    h.queriesChanged = [] { MainForm->ReLoadQueries(); };
+    h.mainWindow = MainForm;
+
+    h.connectionFields = [] {
+        return TConnectionFields{FOptions->ServerText(), FOptions->DatabaseText(),
+                                 FOptions->AliasText(), FOptions->UserText(),
+                                 FOptions->PasswordText()};
     };
-    hooks.showConnectionSettings = [] {
+    h.showConnectionSettings = [] {
         FOptions->SetConnectionOnlyMode();
         return FOptions->exec() == QDialog::Accepted;
     };
-    hooks.preparePagesForLevel = [](int level) { FOptions->SetPagesForLevel(level); };
-    hooks.reloadAdminLists = [] { FOptions->ReloadAdminLists(); };
-    hooks.queriesChanged = [] { MainForm->ReLoadQueries(); };
-    hooks.mainWindow = MainForm;
-    return hooks;
-}
+    h.preparePagesForLevel = [](int level) { FOptions->SetPagesForLevel(level); };
+    h.reloadAdminLists = [] { FOptions->ReloadAdminLists(); };
+    h.trayIconChecked = [] { return FOptions->isTrayIconChecked(); };
+    h.activateOptions = [] { FOptions->ActivateDefaults(); };
+    h.showOptions = [] { FOptions->exec(); };
 
-void wireWorkspace() {
-    Workspace::ChildArea = MainForm->mdiArea();
-    Workspace::OpenIncidentEditor = OpenIncidentEditorWindow;
-    dmData->OpenIncidentsList = OpenIncidentsListWindow;
-}
+    h.browseIncidents = [] { OpenBrowseWindow(); };
+    h.newQuery = [] { ShowNewQueryDialog(MainForm); };
+    h.goToIncident = [] { GoToIncident(MainForm); };
+    h.savedQueries = [] { ShowSavedQueriesDialog(MainForm); };
+    h.showReport = [] { ShowIncidentsReport(MainForm); };
+    h.aboutBox = [] { ShowAboutBox(MainForm); };
+    h.helpContents = [] { StoHtmlHelpViewer->ShowTableOfContents(); };
 
-void wireMainWindowCommands() {
-    TMainForm::Commands& c = MainForm->commands;
-    c.trayIconChecked = [] { return FOptions->isTrayIconChecked(); };
-    c.activateOptions = [] { FOptions->ActivateDefaults(); };
-    c.showOptions = [] { FOptions->exec(); };
-    c.helpContents = [] { StoHtmlHelpViewer->ShowTableOfContents(); };
-    c.newQuery = [] { ShowNewQueryDialog(MainForm); };
-    c.browseIncidents = [] { OpenBrowseWindow(); };
-    c.showReport = [] { ShowIncidentsReport(MainForm); };
-    c.aboutBox = [] { ShowAboutBox(MainForm); };
-    c.savedQueries = [] { ShowSavedQueriesDialog(MainForm); };
+    h.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    h.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
 }
 
 // A termination signal ends the program the way its own commands do: the main
 // window closes (storing its geometry and closing the connection), and every
-// dialog still waiting for an answer gives up.
+// dialog still waiting for an answer gives up. Nobody is there to answer
+// questions about unsaved edits: they are discarded.
 void endOnTerminationSignal() {
     onTerminationSignal([] {
         if (MainForm && MainForm->isVisible())
-            MainForm->close();
+            MainForm->CloseDiscardingEdits();
         QCoreApplication::exit(0);
     });
 }
 
 void destroyLongLivedObjects() {
+    WindowHooks = {};
     // Help windows close with the program.
     delete StoHtmlHelpViewer;
     StoHtmlHelpViewer = nullptr;
@@ -144,9 +150,8 @@ int main(int argc, char** argv) {
     QObject::connect(&guard, &TSingleInstanceGuard::activationRequested, MainForm,
                      &TMainForm::BringToFront);
     FOptions = new TFOptions(MainForm);
-    wireMainWindowCommands();
-    wireWorkspace();
-    FLogin = new TFLogin(loginHooks(), MainForm);
+    wireWindows();
+    FLogin = new TFLogin(MainForm);
     FConfirm = new TFConfirm(MainForm);
 
     // A splash that stepped aside for a message has nothing left to show.

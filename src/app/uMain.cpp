@@ -3,38 +3,71 @@
 #include "uMessagesManager.h"
 #include "uResources.h"
 #include "uSettingsStore.h"
+#include "uSlotGuard.h"
+#include "uWindowHooks.h"
 #include "udmData.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <functional>
 
 TMainForm* MainForm = nullptr;
 const char* TMainForm::HomePage = "https://www.varnetic.com/";
 
 namespace {
-void run(const std::function<void()>& command) {
-    if (command)
-        command();
-}
-
 // Menu hints show in the status bar and, like every hint of the program, as
 // a tool tip.
 void setHint(QAction* action, const QString& hint) {
     action->setStatusTip(hint);
     action->setToolTip(hint);
+}
+
+// The application is asked to quit from outside (the desktop session ends)
+// while the main window is still open.
+class QuitRequestWatcher : public QObject {
+public:
+    QuitRequestWatcher(QObject* parent, std::function<void()> onQuitRequest)
+        : QObject(parent), onQuitRequest_(std::move(onQuitRequest)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Quit && watched == QCoreApplication::instance())
+            onQuitRequest_();
+        return false;
+    }
+
+private:
+    std::function<void()> onQuitRequest_;
+};
+
+// Names (saved queries, window captions) shown as typed: a lone "&" in an
+// entry's text would mark a shortcut key and vanish.
+QString entryText(const QString& name) {
+    QString text = name;
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+// A menu caption without its shortcut-key marks: "&Browse project" reads
+// "Browse project", "a && b" reads "a & b".
+QString plainCaption(const QString& caption) {
+    QString text;
+    for (int i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == QLatin1Char('&') && i + 1 < caption.size())
+            ++i;
+        text += caption.at(i);
+    }
+    return text;
 }
 } // namespace
 
@@ -56,15 +89,19 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     createMenus();
     createToolBar();
     createTray();
-    commands.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    // The session's end closes every window through the application's quit
+    // request; it cannot wait for answers.
+    QCoreApplication::instance()->installEventFilter(
+        new QuitRequestWatcher(this, [this] { discardingEdits_ = true; }));
     LoadMessages();
 }
 
 QAction* TMainForm::addEntry(QMenu* menu, const char* name, void (TMainForm::*slot)()) {
     QAction* action = menu->addAction(QString());
     action->setObjectName(QLatin1String(name));
+    // Commands open windows that read the database.
     if (slot)
-        connect(action, &QAction::triggered, this, slot);
+        connect(action, &QAction::triggered, this, guardedSlot(this, slot));
     return action;
 }
 
@@ -82,6 +119,7 @@ void TMainForm::createMenus() {
     MenuProgramSeparator = ProgramItem->addSeparator();
     MenuProgramSeparator->setObjectName(QStringLiteral("MenuProgramSeparator"));
     ProgramExitItem = addEntry(ProgramItem, "ProgramExitItem", nullptr);
+    ProgramExitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(ProgramExitItem, &QAction::triggered, this, &QWidget::close);
 
     IncidentsItem = makeMenu(nullptr, "IncidentsItem");
@@ -89,6 +127,8 @@ void TMainForm::createMenus() {
         addEntry(IncidentsItem, "BrowseIncidentsItem", &TMainForm::ShowBrowseIncidentsDlg);
     AllIncidentsItem = addEntry(IncidentsItem, "AllIncidentsItem", &TMainForm::ViewAllIncidents);
     NewQueryItem = addEntry(IncidentsItem, "NewQueryItem", &TMainForm::GenerateNewQuery);
+    GoToIncidentItem = addEntry(IncidentsItem, "GoToIncidentItem", &TMainForm::GoToIncident);
+    GoToIncidentItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     IncidentsItem->addSeparator();
     SavedQueriesItem = addEntry(IncidentsItem, "SavedQueriesItem", &TMainForm::ViewSavedQueries);
 
@@ -96,7 +136,7 @@ void TMainForm::createMenus() {
     ProjectReportsItem = makeMenu(ReportsItem, "ProjectReportsItem");
     auto report = [this](const char* name, const QString& kind) {
         QAction* action = addEntry(ProjectReportsItem, name, nullptr);
-        connect(action, &QAction::triggered, this, [this, kind] { ShowReport(kind); });
+        connect(action, &QAction::triggered, this, guardedSlot([this, kind] { ShowReport(kind); }));
         return action;
     };
     StateReportsItem = report("StateReportsItem", QStringLiteral("status"));
@@ -150,12 +190,22 @@ void TMainForm::createMenus() {
             x += w->width();
         }
     });
+    WindowsItem->addSeparator();
+    // Ctrl+W and Ctrl+F4 belong to each child window's own Close command,
+    // and the frame moves on with Ctrl+Tab after every control had its
+    // chance (the incident memo types a tab with it): these entries show the
+    // keys without claiming them as their shortcuts.
+    WindowCloseItem = addEntry(WindowsItem, "WindowCloseItem", nullptr);
+    connect(WindowCloseItem, &QAction::triggered, mdiArea_, &QMdiArea::closeActiveSubWindow);
+    WindowNextItem = addEntry(WindowsItem, "WindowNextItem", nullptr);
+    connect(WindowNextItem, &QAction::triggered, mdiArea_, &QMdiArea::activateNextSubWindow);
     connect(WindowsItem, &QMenu::aboutToShow, this, &TMainForm::fillWindowsMenu);
 
     HelpItem = makeMenu(nullptr, "HelpItem");
     HelpOnlineItem = addEntry(HelpItem, "HelpOnlineItem", &TMainForm::OpenVarneticHomePage);
     HelpShowDocumentation =
         addEntry(HelpItem, "HelpShowDocumentation", &TMainForm::ShowHelpContent);
+    HelpShowDocumentation->setShortcut(QKeySequence(Qt::Key_F1));
     HelpItem->addSeparator();
     HelpAboutItem = addEntry(HelpItem, "HelpAboutItem", &TMainForm::ShowAboutBox);
 }
@@ -172,7 +222,7 @@ void TMainForm::fillWindowsMenu() {
     QAction* separator = WindowsItem->addSeparator();
     separator->setProperty("childWindowEntry", true);
     for (QMdiSubWindow* window : windows) {
-        QAction* entry = WindowsItem->addAction(window->windowTitle());
+        QAction* entry = WindowsItem->addAction(entryText(window->windowTitle()));
         entry->setProperty("childWindowEntry", true);
         entry->setCheckable(true);
         entry->setChecked(window == mdiArea_->activeSubWindow());
@@ -193,7 +243,7 @@ void TMainForm::createToolBar() {
                          void (TMainForm::*slot)()) {
         QAction* action = ToolBar->addAction(style()->standardIcon(picture), QString());
         action->setObjectName(QLatin1String(name));
-        connect(action, &QAction::triggered, this, slot);
+        connect(action, &QAction::triggered, this, guardedSlot(this, slot));
         ToolBar->addSeparator();
         return action;
     };
@@ -212,7 +262,8 @@ void TMainForm::createToolBar() {
     popupQueries = new QMenu(this);
     popupQueries->setObjectName(QStringLiteral("popupQueries"));
     connect(popupQueries, &QMenu::aboutToShow, this, &TMainForm::ReLoadQueries);
-    connect(popupQueries, &QMenu::triggered, this, &TMainForm::PopuupQueriesClick);
+    connect(popupQueries, &QMenu::triggered, this,
+            guardedSlot(this, &TMainForm::PopuupQueriesClick));
     ToolButtonFavorites = new QToolButton(ToolBar);
     ToolButtonFavorites->setObjectName(QStringLiteral("ToolButtonFavorites"));
     ToolButtonFavorites->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
@@ -220,6 +271,13 @@ void TMainForm::createToolBar() {
     ToolButtonFavorites->setPopupMode(QToolButton::InstantPopup);
     ToolButtonFavorites->setAutoRaise(true);
     ToolBar->addWidget(ToolButtonFavorites);
+    // The toolbar is part of the window's Tab order, like every control.
+    for (QAction* action : ToolBar->actions())
+        if (auto* toolButton = qobject_cast<QToolButton*>(ToolBar->widgetForAction(action))) {
+            toolButton->setFocusPolicy(Qt::TabFocus);
+            if (toolButton->objectName().isEmpty())
+                toolButton->setObjectName(action->objectName());
+        }
 
     auto* spacer = new QWidget(ToolBar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -289,6 +347,9 @@ void TMainForm::LoadMessages() {
     entry(HelpOnlineItem, m.MenuHelpHomepage, m.MenuHelpHomepageHint);
     entry(HelpShowDocumentation, m.MenuHelpShowDocumentation, m.MenuHelpShowDocumentationHint);
     entry(HelpAboutItem, m.MenuHelpAbout, m.MenuHelpAboutHint);
+    entry(GoToIncidentItem, m.MenuGoToIncident, m.MenuGoToIncidentHint);
+    entry(WindowCloseItem, m.MenuWindowClose + QStringLiteral("\tCtrl+W"), m.MenuWindowCloseHint);
+    entry(WindowNextItem, m.MenuWindowNext + QStringLiteral("\tCtrl+Tab"), m.MenuWindowNextHint);
 
     setHint(ToolButtonOptions, m.MenuOptionsHint);
     setHint(ToolButtonBrowse, m.MenuBrowseIncidentsHint);
@@ -296,6 +357,17 @@ void TMainForm::LoadMessages() {
     setHint(ToolButtonBuildQuery, m.MenuBuildQueryHint);
     ToolButtonFavorites->setToolTip(m.MenuSavedQueriesHint);
     ToolButtonFavorites->setStatusTip(m.MenuSavedQueriesHint);
+    // The buttons show pictures only; a screen reader names them after their
+    // menu entries.
+    const std::pair<QAction*, const QString*> named[] = {
+        {ToolButtonOptions, &m.MenuOptions},
+        {ToolButtonBrowse, &m.MenuBrowseIncidents},
+        {ToolButtonAllIncidents, &m.MenuAllIncidents},
+        {ToolButtonBuildQuery, &m.MenuBuildQuery}};
+    for (const auto& [action, caption] : named)
+        if (QWidget* toolButton = ToolBar->widgetForAction(action))
+            toolButton->setAccessibleName(plainCaption(*caption));
+    ToolButtonFavorites->setAccessibleName(plainCaption(m.MenuSavedQueries));
 
     popupTrayShowProgram->setText(m.PopupTrayShowProgram);
     popupTrayOptions->setText(m.PupupTrayOptions);
@@ -329,14 +401,17 @@ void TMainForm::FormActivate() {
         if (QWidget* button = ToolBar->widgetForAction(action))
             if (qobject_cast<QToolButton*>(button))
                 button->setFixedHeight(40);
-    run(commands.activateOptions);
+    runHook(WindowHooks.activateOptions);
 }
 
 void TMainForm::ApplyTrayOption() {
-    const bool on = commands.trayIconChecked && commands.trayIconChecked();
+    // Without a notification area a window hidden in the tray could never
+    // come back: the option then waits for a desktop that has one.
+    const TWindowHooks& hooks = WindowHooks;
+    const bool on = hooks.trayIconChecked && hooks.trayIconChecked() && hooks.trayAvailable &&
+                    hooks.trayAvailable();
     trayEnabled_ = on;
     minimizeToTray_ = on;
-    taskbarButtonHidden_ = on;
     CoolTrayIcon->setVisible(on);
     // Without the icon a window hidden in the tray could never come back:
     // it returns to the taskbar, still minimised.
@@ -355,8 +430,32 @@ void TMainForm::changeEvent(QEvent* event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    // The answers may take a while: a termination signal or the session's
+    // end arriving meanwhile still ends the program.
+    const auto& closeEditors = WindowHooks.closeModifiedEditors;
+    if (!discardingEdits_ && closeEditors && !closeEditors() && !discardingEdits_) {
+        event->ignore();
+        return;
+    }
     SaveWindowState();
     QMainWindow::closeEvent(event);
+    // The program ends here even when no window closed for the last time: the
+    // main window hidden in the tray, the help window still open.
+    QMetaObject::invokeMethod(
+        this, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+}
+
+void TMainForm::CloseDiscardingEdits() {
+    discardingEdits_ = true;
+    close();
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    // Shown again, by whatever part of the program: no longer in the tray.
+    // (The window system's own show events come with minimising and restoring.)
+    if (!event->spontaneous())
+        hiddenToTray_ = false;
+    QMainWindow::showEvent(event);
 }
 
 void TMainForm::SaveWindowState() {
@@ -383,15 +482,13 @@ void TMainForm::SaveWindowState() {
 }
 
 void TMainForm::ShowProgramOptions() {
-    if (commands.trayIconChecked && commands.trayIconChecked())
-        taskbarButtonHidden_ = true;
-    run(commands.showOptions);
+    runHook(WindowHooks.showOptions);
     ApplyTrayOption();
     LoadMessages();
 }
 
 void TMainForm::ShowBrowseIncidentsDlg() {
-    run(commands.browseIncidents);
+    runHook(WindowHooks.browseIncidents);
 }
 
 void TMainForm::ViewAllIncidents() {
@@ -399,33 +496,38 @@ void TMainForm::ViewAllIncidents() {
         return;
     dmData->IncidentsSQL = QStringLiteral("SELECT * FROM INCIDENTS WHERE ID_PROJECT = ") +
                            QString::number(dmData->CurrentProjectId());
-    run(dmData->OpenIncidentsList);
+    dmData->IncidentsKind = TIncidentsKind::AllIncidents;
+    runHook(WindowHooks.openIncidentsList);
+}
+
+void TMainForm::GoToIncident() {
+    runHook(WindowHooks.goToIncident);
 }
 
 void TMainForm::GenerateNewQuery() {
-    run(commands.newQuery);
+    runHook(WindowHooks.newQuery);
 }
 void TMainForm::ViewSavedQueries() {
-    run(commands.savedQueries);
+    runHook(WindowHooks.savedQueries);
 }
 
 void TMainForm::ShowReport(const QString& kind) {
     if (dmData)
         dmData->ReportKind = kind;
-    run(commands.showReport);
+    runHook(WindowHooks.showReport);
 }
 
 void TMainForm::ShowAboutBox() {
-    run(commands.aboutBox);
+    runHook(WindowHooks.aboutBox);
 }
 
 void TMainForm::OpenVarneticHomePage() {
-    if (commands.openUrl)
-        commands.openUrl(QUrl(QString::fromLatin1(HomePage)));
+    if (WindowHooks.openUrl)
+        WindowHooks.openUrl(QUrl(QString::fromLatin1(HomePage)));
 }
 
 void TMainForm::ShowHelpContent() {
-    run(commands.helpContents);
+    runHook(WindowHooks.helpContents);
 }
 
 void TMainForm::ShowApplicationFromTrayIcon() {
@@ -442,13 +544,15 @@ void TMainForm::ReLoadQueries() {
     if (!dmData)
         return;
     for (const TQuerySQL& query : dmData->QueriesList)
-        popupQueries->addAction(query.Name);
+        popupQueries->addAction(entryText(query.Name));
 }
 
 void TMainForm::PopuupQueriesClick(QAction* entry) {
     const int index = int(popupQueries->actions().indexOf(entry));
-    if (index >= 0 && dmData)
-        dmData->ExecuteQuery(index);
+    if (index < 0 || !dmData)
+        return;
+    dmData->ExecuteQuery(index);
+    runHook(WindowHooks.openIncidentsList);
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {

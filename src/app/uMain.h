@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QMainWindow>
-#include <functional>
 
 class QAction;
 class QLabel;
@@ -14,36 +13,32 @@ class QToolButton;
 // The program's main window: a frame of child windows (browsers, incident
 // editors, incidents lists) with every command in its menus, toolbar,
 // saved-queries drop-down and tray menu. Created hidden at start-up, shown
-// only after a successful login; closing it ends the program.
+// only after a successful login; closing it ends the program, whatever other
+// windows (the help) are still open.
 //
-// The main window does not know the windows it opens: each command calls the
-// matching entry of `commands`, which start-up fills once the window exists.
-// An empty entry makes its command do nothing.
+// Closing by its commands or its close box first asks about every child
+// window's unsaved edits (WindowHooks.closeModifiedEditors) and stays open
+// when the user keeps one. A termination signal and the desktop session's end
+// cannot wait for answers: they close it discarding such edits.
+//
+// The tray option takes effect only where the desktop has a notification
+// area: minimised, the window then hides into the tray icon (and leaves the
+// taskbar) until the icon brings it back. Elsewhere it minimises normally.
+//
+// The main window does not know the windows it opens nor the options dialog:
+// it reaches them through WindowHooks (uWindowHooks.h), which start-up fills.
+// An empty hook makes its command do nothing.
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    struct Commands {
-        std::function<bool()> trayIconChecked;    // the options dialog's tray box
-        std::function<void()> activateOptions;    // its activation step
-        std::function<void()> showOptions;        // shows it modally
-        std::function<void()> browseIncidents;    // a new tree browser child
-        std::function<void()> newQuery;           // the query builder, modal
-        std::function<void()> savedQueries;       // the saved-queries dialog, modal
-        std::function<void()> showReport;         // the report window for dmData->ReportKind
-        std::function<void()> aboutBox;           // the about box, modal
-        std::function<void()> helpContents;       // the help's table of contents
-        std::function<void(const QUrl&)> openUrl; // the desktop's browser
-    };
-
     explicit TMainForm(QWidget* parent = nullptr);
-
-    Commands commands;
 
     QMdiArea* mdiArea() const { return mdiArea_; }
     QSystemTrayIcon* trayIcon() const { return CoolTrayIcon; }
     bool minimizeToTray() const { return minimizeToTray_; }
     bool trayEventsEnabled() const { return trayEnabled_; }
-    bool taskbarButtonHidden() const { return taskbarButtonHidden_; }
+    // Hidden into the tray icon: no window, no taskbar button.
+    bool taskbarButtonHidden() const { return hiddenToTray_ && !isVisible(); }
 
     void LoadMessages();
     void FormActivate();
@@ -52,6 +47,8 @@ public:
     void ShowBrowseIncidentsDlg();
     void ViewAllIncidents();
     void GenerateNewQuery();
+    // Asks for an incident number and opens it (WindowHooks.goToIncident).
+    void GoToIncident();
     void ViewSavedQueries();
     void ShowReport(const QString& kind);
     void ShowAboutBox();
@@ -62,6 +59,8 @@ public:
     void PopuupQueriesClick(QAction* entry);
     // Another copy of the program asked this one to come forward.
     void BringToFront();
+    // Ends the program without asking about unsaved edits, which are lost.
+    void CloseDiscardingEdits();
 
     static const char* HomePage;
 
@@ -69,6 +68,7 @@ protected:
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -88,6 +88,7 @@ private:
     QAction* BrowseIncidentsItem;
     QAction* AllIncidentsItem;
     QAction* NewQueryItem;
+    QAction* GoToIncidentItem;
     QAction* SavedQueriesItem;
     QMenu* ReportsItem;
     QMenu* ProjectReportsItem;
@@ -101,6 +102,8 @@ private:
     QAction* WindowTileVItem;
     QAction* WindowMinimizeItem;
     QAction* WindowArrangeItem;
+    QAction* WindowCloseItem;
+    QAction* WindowNextItem;
     QMenu* HelpItem;
     QAction* HelpOnlineItem;
     QAction* HelpShowDocumentation;
@@ -123,8 +126,8 @@ private:
     QAction* popupTrayExit;
     bool trayEnabled_ = false;
     bool minimizeToTray_ = false;
-    bool taskbarButtonHidden_ = false;
     bool hiddenToTray_ = false; // minimised into the tray icon, window hidden
+    bool discardingEdits_ = false;
 };
 
 extern TMainForm* MainForm;

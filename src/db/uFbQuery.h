@@ -142,3 +142,21 @@ private:
     qint64 rowsAffected_ = 0;
     std::unique_ptr<fbapi::Status> fetchStatus_;
 };
+
+// One reading of a query: opens it (a cursor left open is closed first) and
+// closes it when the scope ends, however the reading ends. The data module's
+// shared query objects are read through it, so that an error while fetching
+// never leaves a cursor for the next window that uses the same object.
+// The transaction stays as it is.
+class TFbCursor {
+public:
+    explicit TFbCursor(TFbQuery& query) : query_(query) { query_.open(); }
+    ~TFbCursor() { query_.close(); }
+    TFbCursor(const TFbCursor&) = delete;
+    TFbCursor& operator=(const TFbCursor&) = delete;
+
+    bool next() { return query_.next(); }
+
+private:
+    TFbQuery& query_;
+};

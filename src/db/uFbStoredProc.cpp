@@ -50,14 +50,15 @@ void TFbStoredProc::ensurePrepared() {
     QStringList inputs, outputs;
     bool exists = false;
     meta_.setString(QStringLiteral("NAME"), name_.toUpper());
-    meta_.open();
-    while (meta_.next()) {
-        exists = true;
-        if (meta_.isNull(1))
-            continue;
-        (meta_.asInteger(2) == 0 ? inputs : outputs).append(meta_.asString(1));
+    {
+        TFbCursor cursor(meta_);
+        while (cursor.next()) {
+            exists = true;
+            if (meta_.isNull(1))
+                continue;
+            (meta_.asInteger(2) == 0 ? inputs : outputs).append(meta_.asString(1));
+        }
     }
-    meta_.close();
     if (!exists)
         fbapi::raiseMessage(
             QStringLiteral("The database has no stored procedure named %1.").arg(name_));

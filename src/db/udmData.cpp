@@ -124,6 +124,17 @@ void TdmData::RollbackIfActive(TFbTransaction& transaction) {
         transaction.rollback();
 }
 
+namespace {
+// A restart, so that a read-only transaction lost with its connection gives
+// way to a new one on the attachment opened again; the guard then owns it.
+TFbTransaction& restartedDefault(TdmData& data) {
+    data.RestartTransaction(data.transDefault);
+    return data.transDefault;
+}
+} // namespace
+
+TWriteUnit::TWriteUnit(TdmData& data) : guard_(restartedDefault(data)) {}
+
 const TProject* TdmData::CurrentProject() const {
     if (ProjectIndex < 0 || ProjectIndex >= ProjectsList.size())
         return nullptr;
@@ -162,14 +173,13 @@ void TdmData::UpdateQueriesList() {
     if (!user)
         return;
     qrGetQueries.setInteger(QStringLiteral("ID_USER"), user->Id);
-    qrGetQueries.open();
+    TFbCursor cursor(qrGetQueries);
     const int id = qrGetQueries.fieldIndex(QStringLiteral("ID_QUERY"));
     const int name = qrGetQueries.fieldIndex(QStringLiteral("NAME"));
     const int sql = qrGetQueries.fieldIndex(QStringLiteral("SQL"));
-    while (qrGetQueries.next())
+    while (cursor.next())
         QueriesList.append(TQuerySQL{qrGetQueries.asInteger(id), qrGetQueries.asString(name),
                                      qrGetQueries.asString(sql)});
-    qrGetQueries.close();
 }
 
 QString TdmData::IncidentsStatement(int projectId, const QString& criteria) {
@@ -186,8 +196,8 @@ void TdmData::ExecuteQuery(int index) {
     if (index < 0 || index >= QueriesList.size())
         throw QuilloryError(QStringLiteral("There is no saved query number %1.").arg(index + 1));
     IncidentsSQL = IncidentsStatement(CurrentProjectId(), QueriesList.at(index).SQL);
-    if (OpenIncidentsList)
-        OpenIncidentsList();
+    IncidentsKind = TIncidentsKind::SavedQuery;
+    IncidentsQueryName = QueriesList.at(index).Name;
 }
 
 TDatabaseCheck TdmData::CheckDatabase() {
@@ -201,11 +211,12 @@ TDatabaseCheck TdmData::CheckDatabase() {
     tables.setSQL(QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE "
                                  "RDB$SYSTEM_FLAG = 0 AND RDB$RELATION_NAME IN ('%1')")
                       .arg(wanted.join(QStringLiteral("', '"))));
-    tables.open();
     QStringList found;
-    while (tables.next())
-        found << tables.asString(0).trimmed();
-    tables.close();
+    {
+        TFbCursor cursor(tables);
+        while (cursor.next())
+            found << tables.asString(0).trimmed();
+    }
     for (const QString& table : std::as_const(wanted))
         if (!found.contains(table))
             check.missingTables << table;
@@ -221,10 +232,11 @@ TDatabaseCheck TdmData::CheckDatabase() {
     TFbQuery version(&dbServer, &transDefault);
     version.setSQL(
         QStringLiteral("SELECT PROPERTY_VALUE FROM SYSTEM_TABLE WHERE PROPERTY_NAME = 'Version'"));
-    version.open();
-    if (version.next())
-        check.version = version.asString(0).trimmed();
-    version.close();
+    {
+        TFbCursor cursor(version);
+        if (cursor.next())
+            check.version = version.asString(0).trimmed();
+    }
     if (!check.version.isEmpty() && check.version != QLatin1String(SchemaVersion)) {
         check.verdict = TDatabaseCheck::Verdict::OtherVersion;
         return check;
@@ -242,8 +254,8 @@ TDatabaseCheck TdmData::CheckDatabase() {
 
 int TdmData::LoadActiveProjects() {
     ProjectsList.clear();
-    qrProjects.open();
-    while (qrProjects.next()) {
+    TFbCursor cursor(qrProjects);
+    while (cursor.next()) {
         TProject project;
         project.Id = qrProjects.asInteger(QStringLiteral("ID_PROJECT"));
         project.Name = qrProjects.asString(QStringLiteral("NAME"));
@@ -252,7 +264,6 @@ int TdmData::LoadActiveProjects() {
         project.Version = qrProjects.asString(QStringLiteral("PROJECT_VERSION"));
         ProjectsList.append(project);
     }
-    qrProjects.close();
     return static_cast<int>(ProjectsList.size());
 }
 
@@ -266,23 +277,22 @@ std::optional<TUser> TdmData::VerifyUser(int projectId, const QString& name,
         // No stored account can hold such a character: it cannot match.
         return std::nullopt;
     }
-    qrVerifyUser.open();
+    TFbCursor cursor(qrVerifyUser);
     std::optional<TUser> account;
-    if (qrVerifyUser.next()) {
+    if (cursor.next()) {
         account = TUser();
         account->Id = qrVerifyUser.asInteger(QStringLiteral("ID_USER"));
         account->Name = qrVerifyUser.asString(QStringLiteral("NAME"));
         account->SecurityLevel = qrVerifyUser.asInteger(QStringLiteral("SECURITY_LEVEL"));
     }
-    qrVerifyUser.close();
     return account;
 }
 
 void TdmData::LoadUsers(int projectId) {
     UsersList.clear();
     qrUsers.setInteger(QStringLiteral("ID_PROJECT"), projectId);
-    qrUsers.open();
-    while (qrUsers.next()) {
+    TFbCursor cursor(qrUsers);
+    while (cursor.next()) {
         TUser user;
         user.Id = qrUsers.asInteger(QStringLiteral("ID_USER"));
         user.Name = qrUsers.asString(QStringLiteral("NAME"));
@@ -291,13 +301,12 @@ void TdmData::LoadUsers(int projectId) {
         user.Email = qrUsers.asString(QStringLiteral("EMAIL"));
         UsersList.append(user);
     }
-    qrUsers.close();
 }
 
 void TdmData::LoadAllProjects(int selectedProjectId) {
     ProjectsList.clear();
-    qrAllProjects.open();
-    while (qrAllProjects.next()) {
+    TFbCursor cursor(qrAllProjects);
+    while (cursor.next()) {
         TProject project;
         project.Id = qrAllProjects.asInteger(QStringLiteral("ID_PROJECT"));
         project.Name = qrAllProjects.asString(QStringLiteral("NAME"));
@@ -308,7 +317,6 @@ void TdmData::LoadAllProjects(int selectedProjectId) {
             ProjectIndex = static_cast<int>(ProjectsList.size());
         ProjectsList.append(project);
     }
-    qrAllProjects.close();
 }
 
 bool TdmData::LoadLookupLists(bool romanian) {
@@ -328,10 +336,9 @@ bool TdmData::LoadLookupLists(bool romanian) {
         for (const auto& t : tables) {
             const QString table = QString::fromLatin1(t.table);
             query.setSQL(QStringLiteral("SELECT ID_%1, %2\nFROM %1").arg(table, column));
-            query.open();
-            while (query.next())
+            TFbCursor cursor(query);
+            while (cursor.next())
                 t.list->append(TInfoCel{query.asInteger(0), query.asString(1)});
-            query.close();
         }
     } catch (const EFbError&) {
         // The login goes on with the lists loaded so far.

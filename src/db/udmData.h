@@ -5,46 +5,12 @@
 #include "uFbQuery.h"
 #include "uFbStoredProc.h"
 #include "uFbTransaction.h"
+#include "uRecords.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <optional>
-
-// An account of the current project (USERS row).
-struct TUser {
-    int Id = 0;
-    QString Name;
-    int SecurityLevel = 0; // 0 Administrator, 1 Operator, 2 Guest, 3 Inactive
-    QString Password;
-    QString Email;
-};
-
-// A project (PROJECTS row).
-struct TProject {
-    int Id = 0;
-    QString Name;
-    QString Description;
-    int Active = 0; // ACTIV: 1 active, 0 inactive
-    QString Version;
-};
-
-// One entry of a lookup list: id and description in the chosen language.
-struct TInfoCel {
-    int Id = 0;
-    QString Description;
-};
-
-// A saved query of the logged-in user (QUERY row).
-struct TQuerySQL {
-    int Id = 0;
-    QString Name;
-    QString SQL;
-};
-
-// The four lookup tables, in the order the login loads them.
-enum class LookupKind { Status, Priority, Severity, Category };
 
 // What a connected database holds, as far as the login must know before it
 // offers the database's projects.
@@ -60,8 +26,9 @@ struct TDatabaseCheck {
     QString version; // the SYSTEM_TABLE 'Version' row, trimmed; empty without one
 };
 
-// Security levels of an account.
-enum SecurityLevels { slAdministrator = 0, slOperator = 1, slGuest = 2, slInactive = 3 };
+// What an incidents list shows: every incident of the project, a saved query
+// or a query just built.
+enum class TIncidentsKind { AllIncidents, SavedQuery, NewQuery };
 
 // The program's single data module: the one connection, its default
 // transaction, the shared queries and the stored-procedure objects, the
@@ -122,11 +89,10 @@ public:
     int IncidentToOpen = -1;   // -1: a new incident
     int NewIncidentFolder = 0; // 0: the project root
     QString IncidentsSQL;
+    // What IncidentsSQL lists, for the list's title; a saved query's name.
+    TIncidentsKind IncidentsKind = TIncidentsKind::AllIncidents;
+    QString IncidentsQueryName;
     QString ReportKind; // "status", "category", "priority" or "severity"
-
-    // Set by the user interface: creates and shows an incidents list window
-    // that runs IncidentsSQL. ExecuteQuery calls it when set.
-    std::function<void()> OpenIncidentsList;
 
     // Closes dbServer when connected, names the database server + ":" +
     // database (the path alone when server is empty: embedded engine), and
@@ -150,7 +116,7 @@ public:
     // empty when there is none.
     void UpdateQueriesList();
     // IncidentsSQL := the statement for saved query number index in the
-    // current project (IncidentsStatement), then OpenIncidentsList when set.
+    // current project (IncidentsStatement); the caller then opens the list.
     // Throws QuilloryError for an index outside QueriesList.
     void ExecuteQuery(int index);
 
@@ -180,7 +146,7 @@ public:
     // database refuses a read (an account without read rights on a table).
     TDatabaseCheck CheckDatabase();
 
-    // The login's steps, for TFLogin.
+    // The login's steps, for the login session (uLoginSession.h).
     // Empties ProjectsList and fills it with the active projects (qrProjects,
     // Active left 1). Returns their count.
     int LoadActiveProjects();
@@ -200,6 +166,25 @@ public:
     // DESCRIPTION_ENG. Errors stop the loading and are swallowed, as the
     // login requires; the lists loaded so far stay. Returns false then.
     bool LoadLookupLists(bool romanian);
+};
+
+// One write in the data module's write pattern: the default transaction is
+// restarted (what it held is committed, and the write's reads see what others
+// committed meanwhile); the caller runs its statements and procedures and
+// calls commit(). Leaving the scope without commit() (an error, a refused
+// write, an early return) rolls the write back, so that nothing of it stays
+// for some later commit to make durable. Errors of the restart and the commit
+// propagate (EFbError); a failed commit has already rolled back.
+class TWriteUnit {
+public:
+    explicit TWriteUnit(TdmData& data);
+    TWriteUnit(const TWriteUnit&) = delete;
+    TWriteUnit& operator=(const TWriteUnit&) = delete;
+
+    void commit() { guard_.commit(); }
+
+private:
+    TFbTransactionGuard guard_;
 };
 
 // The one data module of the running program (set by whoever creates it).

@@ -1,14 +1,23 @@
-# The incidents list: its model (no widgets; tests check it with the model
-# tester) and its window.
-add_library(quillory_incidentsmodel STATIC
+# The model of every incident list, the browser's and the incidents list's,
+# and the sorted, filtered view of it (no widgets; tests check them with the
+# model tester), and the setup of the views that show them.
+add_library(quillory_incidentsmodel_logic STATIC
   ${CMAKE_CURRENT_LIST_DIR}/uIncidentsModel.cpp ${CMAKE_CURRENT_LIST_DIR}/uIncidentsModel.h
+  ${CMAKE_CURRENT_LIST_DIR}/uIncidentsProxyModel.cpp ${CMAKE_CURRENT_LIST_DIR}/uIncidentsProxyModel.h
 )
-target_include_directories(quillory_incidentsmodel PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(quillory_incidentsmodel PUBLIC quillory_incidentformat quillory_export
+target_include_directories(quillory_incidentsmodel_logic PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(quillory_incidentsmodel_logic PUBLIC quillory_incidentrecord_logic quillory_export_logic
   Qt6::Gui)
 
-add_library(quillory_incidentslist STATIC
+add_library(quillory_incidentlistview_ui STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/uIncidentListView.cpp ${CMAKE_CURRENT_LIST_DIR}/uIncidentListView.h
+  ${CMAKE_CURRENT_LIST_DIR}/uQuickFilter.cpp ${CMAKE_CURRENT_LIST_DIR}/uQuickFilter.h
+)
+target_link_libraries(quillory_incidentlistview_ui PUBLIC quillory_incidentsmodel_logic Qt6::Widgets)
+
+# The incidents list window.
+add_library(quillory_incidentslist_ui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/uIncidentsList.cpp ${CMAKE_CURRENT_LIST_DIR}/uIncidentsList.h
 )
-target_link_libraries(quillory_incidentslist PUBLIC quillory_incidentsmodel quillory_workspace
+target_link_libraries(quillory_incidentslist_ui PUBLIC quillory_incidentlistview_ui quillory_workspace_ui
   quillory_export_ui Qt6::Widgets)

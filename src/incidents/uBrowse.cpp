@@ -1,12 +1,17 @@
 #include "uBrowse.h"
 
-#include "uBrowseList.h"
 #include "uConfirm.h"
 #include "uErrors.h"
 #include "uFolder.h"
 #include "uFolderTree.h"
+#include "uIncidentListView.h"
+#include "uIncidentsModel.h"
+#include "uIncidentsProxyModel.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
+#include "uQuickFilter.h"
+#include "uSlotGuard.h"
+#include "uWindowHooks.h"
 #include "uWorkspace.h"
 #include "udmData.h"
 
@@ -14,8 +19,8 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QSplitter>
@@ -119,25 +124,30 @@ TFBrowseIncidents::TFBrowseIncidents(QWidget* parent) : QWidget(parent) {
     treeList->setSelectionBehavior(QAbstractItemView::SelectRows);
     treeList->setIconSize(QSize(20, 20));
 
-    listModel = new TBrowseIncidentsModel(this);
-    ViewList = new QTreeView;
+    listModel = new TIncidentsModel(this);
+    listModel->setObjectName("listModel");
+    listPanel = new QWidget;
+    listPanel->setObjectName("listPanel");
+    ViewList = new QTreeView(listPanel);
     ViewList->setObjectName("ViewList");
-    ViewList->setModel(listModel);
-    ViewList->setRootIsDecorated(false);
-    ViewList->setItemsExpandable(false);
-    ViewList->setUniformRowHeights(true);
-    ViewList->setAllColumnsShowFocus(true);
-    ViewList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ViewList->setSelectionMode(QAbstractItemView::SingleSelection);
-    ViewList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ViewList->setSortingEnabled(false);
-    ViewList->setIconSize(QSize(20, 20));
-    ViewList->header()->resizeSection(TBrowseIncidentsModel::ColumnSubject, 260);
+    listShown = SetupIncidentListView(ViewList, listModel);
+    editFilter = CreateQuickFilter(listPanel, this, listShown);
+    lbFilterCount = new QLabel(listPanel);
+    lbFilterCount->setObjectName("lbFilterCount");
+    auto* filterLayout = new QHBoxLayout;
+    filterLayout->setContentsMargins(2, 2, 2, 2);
+    filterLayout->addWidget(editFilter, 1);
+    filterLayout->addWidget(lbFilterCount);
+    auto* listLayout = new QVBoxLayout(listPanel);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(0);
+    listLayout->addLayout(filterLayout);
+    listLayout->addWidget(ViewList, 1);
 
     splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName("splitter");
     splitter->addWidget(treeList);
-    splitter->addWidget(ViewList);
+    splitter->addWidget(listPanel);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({220, 600});
 
@@ -149,12 +159,15 @@ TFBrowseIncidents::TFBrowseIncidents(QWidget* parent) : QWidget(parent) {
 
     popupMenu = new QMenu(this);
     popupMenu->setObjectName("popupMenu");
+    MenuOpenIncident = newAction(this, "MenuOpenIncident");
     MenuAddIncident = newAction(this, "MenuAddIncident");
     MenuAddFolder = newAction(this, "MenuAddFolder");
     MenuDeleteIncident = newAction(this, "MenuDeleteIncident");
     MenuDeleteFolder = newAction(this, "MenuDeleteFolder");
     MenuRefresh = newAction(this, "MenuRefresh");
     MenuProperties = newAction(this, "MenuProperties");
+    popupMenu->addAction(MenuOpenIncident);
+    popupMenu->addSeparator();
     popupMenu->addAction(MenuAddIncident);
     popupMenu->addAction(MenuAddFolder);
     popupMenu->addSeparator();
@@ -165,13 +178,39 @@ TFBrowseIncidents::TFBrowseIncidents(QWidget* parent) : QWidget(parent) {
     popupMenu->addSeparator();
     popupMenu->addAction(MenuProperties);
 
-    connect(MenuAddIncident, &QAction::triggered, this, &TFBrowseIncidents::AddNewIncident);
-    connect(MenuAddFolder, &QAction::triggered, this, &TFBrowseIncidents::AddNewFolder);
+    // Keys: Enter and Delete act on the list or the tree that has the focus,
+    // the others anywhere in the window. A disabled entry's key does nothing.
+    MenuOpenIncident->setShortcuts({QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Return)});
+    MenuOpenIncident->setShortcutContext(Qt::WidgetShortcut);
+    ViewList->addAction(MenuOpenIncident);
+    MenuDeleteIncident->setShortcut(QKeySequence::Delete);
+    MenuDeleteIncident->setShortcutContext(Qt::WidgetShortcut);
+    ViewList->addAction(MenuDeleteIncident);
+    MenuDeleteFolder->setShortcut(QKeySequence::Delete);
+    MenuDeleteFolder->setShortcutContext(Qt::WidgetShortcut);
+    treeList->addAction(MenuDeleteFolder);
+    MenuAddIncident->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    MenuRefresh->setShortcut(QKeySequence(Qt::Key_F5));
+    for (QAction* action : {MenuAddIncident, MenuRefresh}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+    }
+
+    // Opening an editor or the folder dialog and refreshing read the database.
+    connect(MenuOpenIncident, &QAction::triggered, this,
+            guardedSlot(this, &TFBrowseIncidents::SelectIncident));
+    connect(MenuAddIncident, &QAction::triggered, this,
+            guardedSlot(this, &TFBrowseIncidents::AddNewIncident));
+    connect(MenuAddFolder, &QAction::triggered, this,
+            guardedSlot(this, &TFBrowseIncidents::AddNewFolder));
     connect(MenuDeleteIncident, &QAction::triggered, this, &TFBrowseIncidents::DeleteIncident);
     connect(MenuDeleteFolder, &QAction::triggered, this, &TFBrowseIncidents::DeleteFolder);
-    connect(MenuRefresh, &QAction::triggered, this, &TFBrowseIncidents::RefreshAllFromDatabase);
-    connect(MenuProperties, &QAction::triggered, this, &TFBrowseIncidents::EditFolder);
-    connect(butRefresh, &QToolButton::clicked, this, &TFBrowseIncidents::RefreshAllFromDatabase);
+    connect(MenuRefresh, &QAction::triggered, this,
+            guardedSlot(this, &TFBrowseIncidents::RefreshAllFromDatabase));
+    connect(MenuProperties, &QAction::triggered, this,
+            guardedSlot(this, &TFBrowseIncidents::EditFolder));
+    connect(butRefresh, &QToolButton::clicked, this,
+            guardedSlot(this, &TFBrowseIncidents::RefreshAllFromDatabase));
     connect(butContentMenu, &QToolButton::clicked, this, &TFBrowseIncidents::ShowMenu);
     for (QAbstractItemView* view :
          {static_cast<QAbstractItemView*>(treeList), static_cast<QAbstractItemView*>(ViewList)}) {
@@ -180,11 +219,22 @@ TFBrowseIncidents::TFBrowseIncidents(QWidget* parent) : QWidget(parent) {
             popupMenu->popup(view->viewport()->mapToGlobal(at));
         });
     }
-    connect(ViewList, &QAbstractItemView::doubleClicked, this, &TFBrowseIncidents::SelectIncident);
+    connect(ViewList, &QAbstractItemView::doubleClicked, this,
+            guardedSlot(this, &TFBrowseIncidents::SelectIncident));
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(listShown, signal, this, &TFBrowseIncidents::showFilterCount);
+    connect(listShown, &QAbstractItemModel::modelReset, this, &TFBrowseIncidents::showFilterCount);
+    connect(listShown, &QAbstractItemModel::layoutChanged, this,
+            &TFBrowseIncidents::showFilterCount);
+    // A filter that hides no row changes no row.
+    connect(editFilter, &QLineEdit::textChanged, this, &TFBrowseIncidents::showFilterCount);
+    setTabOrder(treeList, editFilter);
+    setTabOrder(editFilter, ViewList);
 
     selectionDelay_.setSingleShot(true);
     selectionDelay_.setInterval(SelectionDelayMs);
-    connect(&selectionDelay_, &QTimer::timeout, this, &TFBrowseIncidents::ReportSelection);
+    connect(&selectionDelay_, &QTimer::timeout, this,
+            guardedSlot(this, &TFBrowseIncidents::ReportSelection));
     connect(treeList, &QTreeWidget::currentItemChanged, this,
             &TFBrowseIncidents::TreeSelectionChanged);
 
@@ -202,16 +252,22 @@ void TFBrowseIncidents::LoadMessages() {
     setWindowTitle(t.Caption);
     butRefresh->setToolTip(t.RefreshHint);
     MenuRefresh->setText(t.RefreshHint);
-    listModel->SetHeaders({t.ColumnID, t.ColumnSubject, t.ColumnState, t.ColumnPriority,
-                           t.ColumnSeverity, t.ColumnCategory, t.ColumnFrom, t.ColumnTo,
-                           t.ColumnLastModify, t.ColumnCreateDate, t.ColumnLastModifyDate,
-                           t.ColumnProjectVersion});
+    listModel->setCaptions(IncidentColumnCaptions(t));
     MenuAddIncident->setText(t.MenuAddIncident);
     MenuAddFolder->setText(t.MenuAddFolder);
     MenuDeleteIncident->setText(t.MenuDeleteIncident);
     MenuDeleteFolder->setText(t.MenuDeleteFolder);
     MenuProperties->setText(t.MenuProperties);
     butContentMenu->setToolTip(t.ContentMenu);
+    MenuOpenIncident->setText(t.MenuOpenIncident);
+    // Buttons with pictures only and the two lists, as a screen reader
+    // names them.
+    butRefresh->setAccessibleName(t.RefreshHint);
+    butContentMenu->setAccessibleName(t.ContentMenu);
+    treeList->setAccessibleName(t.TreeName);
+    ViewList->setAccessibleName(t.ListName);
+    SetQuickFilterText(editFilter, t.Filter);
+    showFilterCount();
 }
 
 void TFBrowseIncidents::showEvent(QShowEvent* event) {
@@ -243,7 +299,7 @@ bool TFBrowseIncidents::event(QEvent* event) {
 
 void TFBrowseIncidents::FrameStateChanged(Qt::WindowStates before, Qt::WindowStates now) {
     if (now.testFlag(Qt::WindowActive) && !before.testFlag(Qt::WindowActive))
-        FormActivate();
+        runGuarded([this] { FormActivate(); });
 }
 
 void TFBrowseIncidents::FormShow() {
@@ -289,7 +345,7 @@ void TFBrowseIncidents::BuildFolderTree(QTreeWidgetItem* projectNode) {
 
 void TFBrowseIncidents::LoadIncidentList(int folderId) {
     ViewList->setEnabled(false);
-    LoadIncidentRows(*dmData, dmData->CurrentProjectId(), folderId, *listModel);
+    LoadFolderIncidents(*dmData, dmData->CurrentProjectId(), folderId, *listModel);
     ViewList->setEnabled(true);
 }
 
@@ -325,23 +381,29 @@ void TFBrowseIncidents::PutFocusOnFolder(int folderId) {
 
 int TFBrowseIncidents::SelectedRow() const {
     const QModelIndexList rows = ViewList->selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rows.first().row();
+    return rows.isEmpty() ? -1 : listShown->sourceRow(rows.first().row());
+}
+
+void TFBrowseIncidents::showFilterCount() {
+    // The browser shows no count of its own: only a filter's result.
+    lbFilterCount->setText(
+        listShown->isFiltering()
+            ? ShownRowsText(*listShown, MessagesManager->BrowseIncidents.FilteredCount)
+            : QString());
 }
 
 void TFBrowseIncidents::SelectIncident() {
     const int row = SelectedRow();
     if (row < 0)
         return;
-    dmData->IncidentToOpen = listModel->IncidentId(row);
-    if (Workspace::OpenIncidentEditor)
-        Workspace::OpenIncidentEditor();
+    dmData->IncidentToOpen = listModel->incidentId(row);
+    runHook(WindowHooks.openIncidentEditor);
 }
 
 void TFBrowseIncidents::AddNewIncident() {
     dmData->IncidentToOpen = -1;
     dmData->NewIncidentFolder = CurrentFolderId;
-    if (Workspace::OpenIncidentEditor)
-        Workspace::OpenIncidentEditor();
+    runHook(WindowHooks.openIncidentEditor);
 }
 
 bool TFBrowseIncidents::RunFolderDialog(const QString& name, int folderId, int parentId) {
@@ -382,13 +444,13 @@ void TFBrowseIncidents::DeleteIncident() {
     if (FConfirm->Answer != QLatin1String("Yes"))
         return;
     try {
-        DeleteIncidentRecord(*dmData, listModel->IncidentId(row));
+        DeleteIncidentRecord(*dmData, listModel->incidentId(row));
     } catch (const std::exception& error) {
         TMessageBox::error(
             this, failureText(MessagesManager->BrowseIncidents.ErrorDeletingIncident, error));
         return;
     }
-    listModel->RemoveIncidentRow(row);
+    listModel->removeIncidentRow(row);
 }
 
 void TFBrowseIncidents::DeleteFolder() {

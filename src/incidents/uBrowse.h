@@ -6,13 +6,15 @@
 class QAction;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QSplitter;
 class QToolButton;
 class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TBrowseIncidentsModel;
+class TIncidentsModel;
+class TIncidentsProxyModel;
 
 // The project tree browser: the current project's folders on the left, the
 // incidents filed directly in the selected folder on the right. A child
@@ -53,9 +55,15 @@ public:
     QToolButton* butContentMenu;
     QSplitter* splitter;
     QTreeWidget* treeList;
+    QWidget* listPanel;
+    QLineEdit* editFilter;
+    QLabel* lbFilterCount;
     QTreeView* ViewList;
-    TBrowseIncidentsModel* listModel;
+    TIncidentsModel* listModel;
+    // The rows as the view shows them: filtered and sorted.
+    TIncidentsProxyModel* listShown;
     QMenu* popupMenu;
+    QAction* MenuOpenIncident;
     QAction* MenuAddIncident;
     QAction* MenuAddFolder;
     QAction* MenuDeleteIncident;
@@ -77,7 +85,9 @@ private:
     void ReportSelection();
     // Runs the folder dialog; true when it saved.
     bool RunFolderDialog(const QString& name, int folderId, int parentId);
+    // The model row of the selected incident; -1 when none is selected.
     int SelectedRow() const;
+    void showFilterCount();
 
     QTimer selectionDelay_;
     bool shown_ = false;

@@ -117,10 +117,10 @@ void TFolderPathBox::addFolders(QStandardItem* parent, const std::vector<TFolder
 QStandardItem* TFolderPathBox::findFolder(int folderId) const {
     QStandardItem* found = nullptr;
     walk(model_, nullptr, [&](QStandardItem* item) {
-        const QVariant data = item->data(FolderDataRole);
-        const bool match = folderId == 0 ? !data.canConvert<FolderNodeData>()
-                                         : data.canConvert<FolderNodeData>() &&
-                                               data.value<FolderNodeData>().FolderId == folderId;
+        const QVariant node = item->data(FolderDataRole);
+        const bool match = folderId == 0 ? !node.canConvert<FolderNodeData>()
+                                         : node.canConvert<FolderNodeData>() &&
+                                               node.value<FolderNodeData>().FolderId == folderId;
         if (match)
             found = item;
         return match;

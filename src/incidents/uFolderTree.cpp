@@ -4,23 +4,9 @@
 
 namespace {
 
-// The shared queries must be closed whatever happens, or the next window that
-// opens them would meet a cursor left over from a failed load.
-class ClosedOnExit {
-public:
-    explicit ClosedOnExit(TFbQuery& query) : query_(query) {}
-    ~ClosedOnExit() { query_.close(); }
-    ClosedOnExit(const ClosedOnExit&) = delete;
-    ClosedOnExit& operator=(const ClosedOnExit&) = delete;
-
-private:
-    TFbQuery& query_;
-};
-
 void readRows(TFbQuery& query, std::vector<TFolderNode>& into) {
-    ClosedOnExit closer(query);
-    query.open();
-    while (query.next()) {
+    TFbCursor cursor(query);
+    while (cursor.next()) {
         TFolderNode node;
         node.Name = query.asString("NAME");
         node.Data.FolderId = query.asInteger("ID_FOLDER");
@@ -31,7 +17,6 @@ void readRows(TFbQuery& query, std::vector<TFolderNode>& into) {
 
 void AddSubFolders(TdmData& data, int projectId, TFolderNode& node) {
     TFbQuery& query = data.qrGetFolders;
-    query.close();
     query.setInteger("ID_PARENT", node.Data.FolderId);
     query.setInteger("ID_PROJECT", projectId);
     readRows(query, node.Children);
@@ -39,22 +24,19 @@ void AddSubFolders(TdmData& data, int projectId, TFolderNode& node) {
         AddSubFolders(data, projectId, child);
 }
 
-template <typename Call> void inWriteTransaction(TdmData& data, Call&& call) {
-    try {
-        data.RestartTransaction(data.transDefault);
-        call();
-        data.CommitIfActive(data.transDefault);
-    } catch (const std::exception&) {
-        data.RollbackIfActive(data.transDefault);
-        throw;
-    }
+// A write of its own: a procedure whose one input is an id.
+void callWithId(TdmData& data, TFbStoredProc& proc, const char* parameter, int id) {
+    TWriteUnit unit(data);
+    proc.clearParameters();
+    proc.setInteger(QLatin1String(parameter), id);
+    proc.execute();
+    unit.commit();
 }
 
 } // namespace
 
 void LoadFolderTree(TdmData& data, int projectId, std::vector<TFolderNode>& roots) {
     TFbQuery& query = data.qrGetRootFolders;
-    query.close();
     query.setInteger("ID_PROJECT", projectId);
     const std::size_t first = roots.size();
     readRows(query, roots);
@@ -64,30 +46,20 @@ void LoadFolderTree(TdmData& data, int projectId, std::vector<TFolderNode>& root
 
 void SaveFolder(TdmData& data, int folderId, int parentId, int projectId, const QString& name) {
     TFbStoredProc& proc = data.procAddEditFolder;
-    inWriteTransaction(data, [&] {
-        proc.clearParameters();
-        proc.setInteger("ID_FOLDER", folderId);
-        proc.setInteger("ID_PARENT", parentId);
-        proc.setInteger("ID_PROJECT", projectId);
-        proc.setString("NAME", name);
-        proc.execute();
-    });
+    TWriteUnit unit(data);
+    proc.clearParameters();
+    proc.setInteger("ID_FOLDER", folderId);
+    proc.setInteger("ID_PARENT", parentId);
+    proc.setInteger("ID_PROJECT", projectId);
+    proc.setString("NAME", name);
+    proc.execute();
+    unit.commit();
 }
 
 void DeleteFolderRecord(TdmData& data, int folderId) {
-    TFbStoredProc& proc = data.procDelFolder;
-    inWriteTransaction(data, [&] {
-        proc.clearParameters();
-        proc.setInteger("ID_FOLDER", folderId);
-        proc.execute();
-    });
+    callWithId(data, data.procDelFolder, "ID_FOLDER", folderId);
 }
 
 void DeleteIncidentRecord(TdmData& data, int incidentId) {
-    TFbStoredProc& proc = data.procDelIncident;
-    inWriteTransaction(data, [&] {
-        proc.clearParameters();
-        proc.setInteger("ID_INCIDENT", incidentId);
-        proc.execute();
-    });
+    callWithId(data, data.procDelIncident, "ID_INCIDENT", incidentId);
 }

@@ -10,9 +10,9 @@
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
 #include "uNotificationMail.h"
-#include "uOptions.h"
-#include "uOptionsGeneral.h"
+#include "uOptionsLogic.h"
 #include "uSettingsStore.h"
+#include "uWindowHooks.h"
 #include "uWorkspace.h"
 #include "udmData.h"
 
@@ -20,12 +20,16 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace {
 
@@ -50,41 +54,10 @@ int selectedLookupId(const QComboBox* box) {
     return box->currentIndex() + 1;
 }
 
-// The options dialog's default for new incidents, as a position in the list;
-// its stored value when the dialog is not there or has not filled its lists.
-int defaultPosition(LookupKind kind) {
-    if (FOptions && FOptions->tabSetariGenerale) {
-        const TGeneralPage* page = FOptions->tabSetariGenerale;
-        const QComboBox* box = kind == LookupKind::Status     ? page->defaultState
-                               : kind == LookupKind::Priority ? page->defaultPriority
-                               : kind == LookupKind::Severity ? page->defaultSeverity
-                                                              : page->defaultCategory;
-        if (box->count() > 0)
-            return box->currentIndex();
-    }
-    const SettingsStore store;
-    switch (kind) {
-    case LookupKind::Status:
-        return store.ReadInteger(QStringLiteral("DefaultState"))
-            .value_or(SettingsDefaults::DefaultState);
-    case LookupKind::Priority:
-        return store.ReadInteger(QStringLiteral("DefaultPriority"))
-            .value_or(SettingsDefaults::DefaultPriority);
-    case LookupKind::Severity:
-        return store.ReadInteger(QStringLiteral("DefaultSeverity"))
-            .value_or(SettingsDefaults::DefaultSeverity);
-    case LookupKind::Category:
-        break;
-    }
-    return store.ReadInteger(QStringLiteral("DefaultCategory"))
-        .value_or(SettingsDefaults::DefaultCategory);
-}
-
-void selectDefault(QComboBox* box, LookupKind kind) {
-    const int position = defaultPosition(kind);
-    box->setCurrentIndex(position >= 0 && position < box->count() ? position : -1);
-    if (box->currentIndex() < 0 && box->count() > 0)
-        box->setCurrentIndex(0);
+// A stored default outside the list means none was chosen: the first entry.
+void selectDefault(QComboBox* box, LookupKind kind, const SettingsStore& store) {
+    const int position = StoredDefaultPosition(store, kind);
+    box->setCurrentIndex(position >= 0 && position < box->count() ? position : 0);
 }
 
 QString nowText() {
@@ -123,8 +96,16 @@ TFIncidentDetails::TFIncidentDetails(QWidget* parent) : QWidget(parent) {
     historyLayout->setContentsMargins(0, 0, 0, 0);
     historyLayout->addWidget(ViewHistoryList);
 
+    lbReadOnly = new QLabel(this);
+    lbReadOnly->setObjectName(QStringLiteral("lbReadOnly"));
+    lbReadOnly->setWordWrap(true);
+    lbReadOnly->setFrameShape(QFrame::StyledPanel);
+    lbReadOnly->setMargin(4);
+    lbReadOnly->hide();
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(lbReadOnly);
     layout->addWidget(pageControl);
 
     const TIncidentGeneralPage* g = tabGeneral;
@@ -163,6 +144,8 @@ void TFIncidentDetails::LoadMessages() {
     pageControl->setTabText(0, texts.tabGeneral);
     pageControl->setTabText(1, texts.tabHistory);
     pageControl->setTabText(2, texts.tabFiles);
+    lbReadOnly->setText(texts.GuestAccount);
+    ViewHistoryList->setAccessibleName(texts.HistoryName);
     tabGeneral->LoadMessages();
     const auto& columns = MessagesManager->IncidentsList;
     ViewHistoryList->setHeaderLabels({columns.ColumnID, columns.ColumnSubject, columns.ColumnState,
@@ -186,6 +169,9 @@ void TFIncidentDetails::fillLists() {
 void TFIncidentDetails::ShowForm() {
     try {
         pageControl->setCurrentIndex(0);
+        readOnly_ = dmData->SecurityLevel == slGuest;
+        if (readOnly_)
+            showReadOnly();
         fillLists();
         tabGeneral->comboPath->LoadCurrentProject();
         IncidentId = dmData->IncidentToOpen;
@@ -204,17 +190,45 @@ void TFIncidentDetails::ShowForm() {
     }
 }
 
+// Guests may read incidents but not change them: nothing they could type
+// would ever be saved, so nothing can be typed.
+void TFIncidentDetails::showReadOnly() {
+    TIncidentGeneralPage* g = tabGeneral;
+    g->editVersion->setReadOnly(true);
+    g->editSubject->setReadOnly(true);
+    g->Memo->setReadOnly(true);
+    // Still read from the keyboard alone, caret and all.
+    g->Memo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    for (QComboBox* box : {static_cast<QComboBox*>(g->comboPath), g->comboState, g->comboPriority,
+                           g->comboSeverity, g->comboCategory, g->comboFrom, g->comboTo})
+        box->setEnabled(false);
+    lbReadOnly->show();
+}
+
+// The stamp goes under the text, and the caret waits on a line of its own
+// below it, where the next note is written.
+void TFIncidentDetails::placeCaretUnderStamp(const QString& text, const QString& stamp) {
+    stamp_ = stamp;
+    TIncidentMemo* memo = tabGeneral->Memo;
+    memo->setMemoText(MemoWithStamp(text, stamp) + QLatin1Char('\n'));
+    memo->moveCursor(QTextCursor::End);
+    memo->setFocus();
+}
+
 void TFIncidentDetails::prepareNewIncident() {
     TIncidentGeneralPage* g = tabGeneral;
     ParentFolderId = dmData->NewIncidentFolder;
-    selectDefault(g->comboState, LookupKind::Status);
-    selectDefault(g->comboPriority, LookupKind::Priority);
-    selectDefault(g->comboSeverity, LookupKind::Severity);
-    selectDefault(g->comboCategory, LookupKind::Category);
+    {
+        const SettingsStore store;
+        selectDefault(g->comboState, LookupKind::Status, store);
+        selectDefault(g->comboPriority, LookupKind::Priority, store);
+        selectDefault(g->comboSeverity, LookupKind::Severity, store);
+        selectDefault(g->comboCategory, LookupKind::Category, store);
+    }
     const TProject* project = dmData->CurrentProject();
     g->editVersion->setText(project ? project->Version : QString());
-    g->Memo->setMemoText(EditStamp(dmData->UserName, QDateTime::currentDateTime()));
-    g->Memo->setFocus();
+    if (!readOnly_)
+        placeCaretUnderStamp(QString(), EditStamp(dmData->UserName, QDateTime::currentDateTime()));
     int user = -1;
     for (int i = 0; i < dmData->UsersList.size() && user < 0; ++i)
         if (dmData->UsersList.at(i).Name == dmData->UserName)
@@ -256,8 +270,9 @@ void TFIncidentDetails::loadIncident() {
     g->editVersion->setText(record.ProjectVersion);
     fillHistory();
     g->comboPath->SelectFolder(ParentFolderId);
-    g->Memo->setMemoText(MemoWithStamp(g->Memo->toPlainText(),
-                                       EditStamp(dmData->UserName, QDateTime::currentDateTime())));
+    if (!readOnly_)
+        placeCaretUnderStamp(g->Memo->toPlainText(),
+                             EditStamp(dmData->UserName, QDateTime::currentDateTime()));
     pageControl->setCurrentIndex(0);
     g->Memo->setFocus();
     IsModified = false; // loading and the stamp are no changes of their own
@@ -288,19 +303,25 @@ void TFIncidentDetails::addHistoryItems(const QList<QStringList>& rows) {
     ViewHistoryList->addTopLevelItems(items);
 }
 
-bool TFIncidentDetails::FormClose() {
+int TFIncidentDetails::chosenFolder() const {
     const TFolderPathBox* path = tabGeneral->comboPath;
-    const int folder = path->HasSelection() ? path->SelectedFolderId() : ParentFolderId;
+    return path->HasSelection() ? path->SelectedFolderId() : ParentFolderId;
+}
+
+bool TFIncidentDetails::HasUnsavedChanges() const {
+    return !readOnly_ && (IsModified || chosenFolder() != ParentFolderId);
+}
+
+bool TFIncidentDetails::FormClose() {
+    if (readOnly_)
+        return true;
+    const int folder = chosenFolder();
     if (folder != ParentFolderId) {
         IsModified = true;
         ParentFolderId = folder;
     }
     if (!IsModified)
         return true;
-    if (dmData->SecurityLevel == slGuest) {
-        TMessageBox::warning(this, MessagesManager->IncidentsDetails.GuestAccount);
-        return true;
-    }
     FConfirm->QuestionText = MessagesManager->IncidentsDetails.SaveChanges;
     FConfirm->exec();
     if (FConfirm->Answer == QLatin1String("Cancel"))
@@ -316,7 +337,11 @@ TIncidentRecord TFIncidentDetails::collectRecord() const {
     record.Id = IncidentId;
     record.ParentId = ParentFolderId;
     record.Description = g->editSubject->text();
-    record.Text = MemoTextToStored(g->Memo->toPlainText());
+    QString memo = g->Memo->toPlainText();
+    // The empty line the caret waited on under the stamp is no text of its own.
+    if (!stamp_.isEmpty() && memo.endsWith(stamp_ + QLatin1Char('\n')))
+        memo.chop(1);
+    record.Text = MemoTextToStored(memo);
     record.ProjectVersion = g->editVersion->text();
     record.FromUser = UserIdByName(dmData->UsersList, g->comboFrom->currentText());
     record.ToUser = UserIdByName(dmData->UsersList, g->comboTo->currentText());
@@ -386,4 +411,48 @@ void TFIncidentDetails::SendNotificationMail() {
 
 void OpenIncidentEditorWindow() {
     Workspace::AddChildWindow(new TFIncidentDetails);
+}
+
+void GoToIncident(QWidget* parent) {
+    const auto& texts = MessagesManager->IncidentsDetails;
+    QInputDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("GoToIncidentDialog"));
+    dialog.setWindowTitle(texts.GoToCaption);
+    dialog.setLabelText(texts.GoToNumber);
+    dialog.setInputMode(QInputDialog::IntInput);
+    dialog.setIntRange(1, std::numeric_limits<int>::max());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const int id = dialog.intValue();
+    if (!IncidentInProject(*dmData, id, dmData->CurrentProjectId())) {
+        TMessageBox::warning(parent, texts.NoSuchIncident.arg(id));
+        return;
+    }
+    dmData->IncidentToOpen = id;
+    OpenIncidentEditorWindow();
+}
+
+bool CloseModifiedIncidentEditors() {
+    QMdiArea* area = WindowHooks.childArea;
+    if (!area)
+        return true;
+    for (QMdiSubWindow* frame : area->subWindowList()) {
+        const auto* editor = qobject_cast<TFIncidentDetails*>(frame->widget());
+        if (!editor || !editor->HasUnsavedChanges())
+            continue;
+        // The question is about the editor in front of the user, also when
+        // the program was minimised or in the tray.
+        QWidget* frameWindow = area->window();
+        if (frameWindow->isMinimized())
+            frameWindow->setWindowState(frameWindow->windowState() & ~Qt::WindowMinimized);
+        frameWindow->show();
+        frameWindow->raise();
+        frameWindow->activateWindow();
+        if (frame->isMinimized())
+            frame->showNormal();
+        area->setActiveSubWindow(frame);
+        if (!frame->close())
+            return false;
+    }
+    return true;
 }

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QTabWidget;
 class QTreeWidget;
 class TIncidentGeneralPage;
@@ -9,13 +10,15 @@ struct TIncidentRecord;
 
 // The incident editor: a child window in which one incident is read, created
 // or changed. It takes the incident to open (dmData->IncidentToOpen, -1 for a
-// new one in dmData->NewIncidentFolder) when it is first shown. There is no
-// save button: closing asks through the confirmation dialog (FConfirm) and
-// saves on "Yes", then mails the assigned user when MailNotify is on.
+// new one in dmData->NewIncidentFolder) when it is first shown; a new one
+// starts with the stored defaults (StoredDefaultPosition). There is no save
+// button: closing asks through the confirmation dialog (FConfirm) and saves
+// on "Yes", then mails the assigned user when MailNotify is on.
 //
 // A failed save keeps the window open with every edit and shows the error;
 // read errors while opening are not caught here and reach the application's
-// general error handler, leaving what was loaded. UI thread only.
+// general error handler, leaving what was loaded. A guest sees the incident
+// read-only, with a note saying so, and is never asked to save. UI thread only.
 class TFIncidentDetails : public QWidget {
     Q_OBJECT
 public:
@@ -30,11 +33,15 @@ public:
     void ChangeModifiedState();
     // Decides whether to save, asks, saves. True when the window may close.
     bool FormClose();
+    // Closing would ask whether to save: something was changed, or another
+    // folder chosen in the path box.
+    bool HasUnsavedChanges() const;
     void LoadMessages();
     // Mails the notice of a save; reports its own problems as warnings and
     // never fails the save it follows.
     void SendNotificationMail();
 
+    QLabel* lbReadOnly; // shown to guests
     QTabWidget* pageControl;
     TIncidentGeneralPage* tabGeneral;
     QWidget* tabHistory;
@@ -47,6 +54,9 @@ protected:
 
 private:
     void fillLists();
+    void showReadOnly();
+    void placeCaretUnderStamp(const QString& text, const QString& stamp);
+    int chosenFolder() const;
     void prepareNewIncident();
     void loadIncident();
     void fillHistory();
@@ -55,8 +65,21 @@ private:
     bool save();
 
     bool shown_ = false;
+    bool readOnly_ = false;
+    QString stamp_; // the stamp line added at the opening; empty for guests
 };
 
 // Creates an incident editor for dmData->IncidentToOpen (and
 // dmData->NewIncidentFolder) and shows it as a child window of the workspace.
 void OpenIncidentEditorWindow();
+
+// Asks for an incident number and opens that incident of the current project
+// in an editor; a warning says so when the project has no such incident.
+// Read errors (EFbError) propagate.
+void GoToIncident(QWidget* parent);
+
+// Asks each incident editor of the workspace that holds unsaved changes, one
+// after the other, as closing it would: Yes saves and closes it, No closes it
+// without saving. False, with that editor still open and the rest untouched,
+// when the user answers Cancel or a save fails: the program must go on.
+bool CloseModifiedIncidentEditors();

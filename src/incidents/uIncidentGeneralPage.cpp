@@ -4,6 +4,7 @@
 #include "uIncidentMemo.h"
 #include "uIncidentRecord.h"
 #include "uMessagesManager.h"
+#include "uNamed.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -11,11 +12,6 @@
 #include <QLineEdit>
 
 namespace {
-template <typename W> W* named(W* widget, const char* name) {
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
 QComboBox* listBox(QWidget* parent, const char* name) {
     auto* box = named(new QComboBox(parent), name);
     box->setEditable(false);
@@ -58,6 +54,22 @@ TIncidentGeneralPage::TIncidentGeneralPage(QWidget* parent) : QWidget(parent) {
     lbModificatedDate = named(new QLabel(this), "lbModificatedDate");
     lbModifiedDate = named(new QLabel(this), "lbModifiedDate");
     Memo = named(new TIncidentMemo(IncidentWidths::Text, this), "Memo");
+
+    // Each label names its control, for screen readers and Alt with the
+    // label's marked letter; the memo has no label of its own.
+    const std::pair<QLabel*, QWidget*> buddies[] = {{lbID, editID},
+                                                    {lbProjectVersion, editVersion},
+                                                    {lbPath, comboPath},
+                                                    {lbSubject, editSubject},
+                                                    {lbState, comboState},
+                                                    {lbPriority, comboPriority},
+                                                    {lbSeverity, comboSeverity},
+                                                    {lbCategory, comboCategory},
+                                                    {lbFrom, comboFrom},
+                                                    {lbTo, comboTo},
+                                                    {lbModificated, comboLastModified}};
+    for (const auto& [label, control] : buddies)
+        label->setBuddy(control);
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(5, 5, 5, 5);
@@ -118,4 +130,5 @@ void TIncidentGeneralPage::LoadMessages() {
     lbModificated->setText(texts.Modificated);
     lbCreateDate->setText(texts.CreateDate);
     lbModificatedDate->setText(texts.ModificatedDate);
+    Memo->setAccessibleName(texts.Description);
 }

@@ -8,31 +8,24 @@
 
 void LoadHistoryRows(TdmData& data, int incidentId, QList<QStringList>& rows) {
     TFbQuery& query = data.qrGetHistory;
-    query.close();
     query.setInteger(QStringLiteral("ID_INCIDENT"), incidentId);
-    try {
-        query.open();
-        while (query.next()) {
-            const QString path = query.asString(QStringLiteral("PATH"));
-            rows << QStringList{
-                path,
-                query.asString(QStringLiteral("DESCRIPTION")),
-                LookupText(data.StatusList, query.asInteger(QStringLiteral("ID_STATUS"))),
-                LookupText(data.PriorityList, query.asInteger(QStringLiteral("ID_PRIORITY"))),
-                LookupText(data.SeverityList, query.asInteger(QStringLiteral("ID_SEVERITY"))),
-                LookupText(data.CategoryList, query.asInteger(QStringLiteral("ID_CATEGORY"))),
-                UserNameById(query.asInteger(QStringLiteral("FROM_USER"))),
-                UserNameById(query.asInteger(QStringLiteral("TO_USER"))),
-                path,
-                UserNameById(query.asInteger(QStringLiteral("LAST_MODIFIED_BY"))),
-                DateTimeText(query.asDateTime(QStringLiteral("MODIFIED_DATE"))),
-                query.asString(QStringLiteral("PROJECT_VERSION"))};
-        }
-    } catch (const std::exception&) {
-        query.close();
-        throw;
+    TFbCursor cursor(query);
+    while (cursor.next()) {
+        const QString path = query.asString(QStringLiteral("PATH"));
+        rows << QStringList{
+            path,
+            query.asString(QStringLiteral("DESCRIPTION")),
+            LookupText(data.StatusList, query.asInteger(QStringLiteral("ID_STATUS"))),
+            LookupText(data.PriorityList, query.asInteger(QStringLiteral("ID_PRIORITY"))),
+            LookupText(data.SeverityList, query.asInteger(QStringLiteral("ID_SEVERITY"))),
+            LookupText(data.CategoryList, query.asInteger(QStringLiteral("ID_CATEGORY"))),
+            UserNameById(query.asInteger(QStringLiteral("FROM_USER"))),
+            UserNameById(query.asInteger(QStringLiteral("TO_USER"))),
+            path,
+            UserNameById(query.asInteger(QStringLiteral("LAST_MODIFIED_BY"))),
+            DateTimeText(query.asDateTime(QStringLiteral("MODIFIED_DATE"))),
+            query.asString(QStringLiteral("PROJECT_VERSION"))};
     }
-    query.close();
 }
 
 void SortHistoryRows(QList<QStringList>& rows) {

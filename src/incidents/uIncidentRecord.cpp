@@ -1,44 +1,89 @@
 #include "uIncidentRecord.h"
 
 #include "uDateTimeText.h"
+#include "uErrors.h"
 #include "uMessagesManager.h"
 
 #include <QRegularExpression>
+
+namespace {
+
+// Where each value of an incident row comes from: one table of the row's
+// columns, by the type they are read as.
+template <typename T> struct Field {
+    const char* column;
+    T TIncidentRow::*member;
+};
+const Field<int> intFields[] = {
+    {"ID_INCIDENT", &TIncidentRow::Id},         {"FROM_USER", &TIncidentRow::FromUser},
+    {"TO_USER", &TIncidentRow::ToUser},         {"LAST_MODIFIED_BY", &TIncidentRow::LastModifiedBy},
+    {"ID_STATUS", &TIncidentRow::IdStatus},     {"ID_PRIORITY", &TIncidentRow::IdPriority},
+    {"ID_SEVERITY", &TIncidentRow::IdSeverity}, {"ID_CATEGORY", &TIncidentRow::IdCategory},
+};
+const Field<QString> textFields[] = {
+    {"DESCRIPTION", &TIncidentRow::Description},
+    {"PROJECT_VERSION", &TIncidentRow::ProjectVersion},
+};
+const Field<QDateTime> dateFields[] = {
+    {"DATE_START", &TIncidentRow::DateStart},
+    {"DATE_LAST_MODIFIED", &TIncidentRow::DateLastModified},
+};
+
+template <typename T, size_t N>
+void findColumns(TFbQuery& query, const Field<T> (&fields)[N], std::vector<int>& columns) {
+    for (const Field<T>& field : fields) {
+        const int index = query.fieldIndex(QLatin1String(field.column));
+        if (index < 0)
+            throw QuilloryError(QStringLiteral("The incidents statement returns no column %1.")
+                                    .arg(QLatin1String(field.column)));
+        columns.push_back(index);
+    }
+}
+
+} // namespace
+
+TIncidentRowReader::TIncidentRowReader(TFbQuery& query) : query_(query) {
+    findColumns(query, intFields, columns_);
+    findColumns(query, textFields, columns_);
+    findColumns(query, dateFields, columns_);
+}
+
+void TIncidentRowReader::read(TIncidentRow& row) const {
+    auto column = columns_.begin();
+    for (const Field<int>& field : intFields)
+        row.*field.member = query_.asInteger(*column++);
+    for (const Field<QString>& field : textFields)
+        row.*field.member = query_.asString(*column++);
+    for (const Field<QDateTime>& field : dateFields)
+        row.*field.member = query_.asDateTime(*column++);
+}
 
 TIncidentRecord LoadIncident(TdmData& data, int incidentId) {
     TIncidentRecord record;
     record.Id = incidentId;
     TFbQuery& query = data.qrGetIncident;
-    query.close();
     query.setInteger(QStringLiteral("ID_INCIDENT"), incidentId);
-    query.open();
-    // A failed fetch must not leave the shared query open for its next user.
-    struct Closer {
-        TFbQuery& query;
-        ~Closer() { query.close(); }
-    } closer{query};
-    if (query.next()) {
+    TFbCursor cursor(query);
+    const TIncidentRowReader reader(query);
+    if (cursor.next()) {
+        reader.read(record);
         record.ParentId = query.asInteger(QStringLiteral("ID_PARENT")); // NULL reads as 0
-        record.Description = query.asString(QStringLiteral("DESCRIPTION"));
         record.Text = query.asString(QStringLiteral("TEXT"));
-        record.ProjectVersion = query.asString(QStringLiteral("PROJECT_VERSION"));
-        record.FromUser = query.asInteger(QStringLiteral("FROM_USER"));
-        record.ToUser = query.asInteger(QStringLiteral("TO_USER"));
-        record.LastModifiedBy = query.asInteger(QStringLiteral("LAST_MODIFIED_BY"));
-        record.IdStatus = query.asInteger(QStringLiteral("ID_STATUS"));
-        record.IdPriority = query.asInteger(QStringLiteral("ID_PRIORITY"));
-        record.IdSeverity = query.asInteger(QStringLiteral("ID_SEVERITY"));
-        record.IdCategory = query.asInteger(QStringLiteral("ID_CATEGORY"));
-        record.DateStart = query.asDateTime(QStringLiteral("DATE_START"));
-        record.DateLastModified = query.asDateTime(QStringLiteral("DATE_LAST_MODIFIED"));
     }
     return record;
+}
+
+bool IncidentInProject(TdmData& data, int incidentId, int projectId) {
+    TFbQuery& query = data.qrGetIncident;
+    query.setInteger(QStringLiteral("ID_INCIDENT"), incidentId);
+    TFbCursor cursor(query);
+    return cursor.next() && query.asInteger(QStringLiteral("ID_PROJECT")) == projectId;
 }
 
 int SaveIncident(TdmData& data, const TIncidentRecord& record, int projectId) {
     TFbStoredProc& proc = data.procAddEditIncident;
     try {
-        data.RestartTransaction(data.transDefault);
+        TWriteUnit unit(data);
         proc.clearParameters();
         proc.setInteger(QStringLiteral("ID_INCIDENT"), record.Id);
         proc.setInteger(QStringLiteral("ID_PARENT"), record.ParentId);
@@ -55,18 +100,15 @@ int SaveIncident(TdmData& data, const TIncidentRecord& record, int projectId) {
         proc.setInteger(QStringLiteral("ID_STATUS"), record.IdStatus);
         proc.execute();
         const int id = proc.asInteger(QStringLiteral("RESULT_ID"));
-        data.CommitIfActive(data.transDefault);
+        unit.commit();
         return id;
     } catch (const EFbLockConflict& conflict) {
-        data.RollbackIfActive(data.transDefault);
         // The engine's "deadlock / update conflicts with concurrent update"
-        // says nothing to a user: what happened first, its words after.
+        // says nothing to a user: what happened first, its words after. The
+        // write unit has rolled back by now.
         throw EFbLockConflict(catalogueText("IncidentsDetails", "ErrorSavingLocked") +
                                   QStringLiteral("\n\n") + conflict.message(),
                               conflict.sqlState(), conflict.codes(), conflict.systemError());
-    } catch (const std::exception&) {
-        data.RollbackIfActive(data.transDefault);
-        throw;
     }
 }
 

@@ -4,14 +4,14 @@
 
 #include <QDateTime>
 #include <QString>
+#include <vector>
 
-// One incident as the editor loads and saves it (an INCIDENTS row). Folder 0
-// is the project root; lookup and user ids are 0 when none is chosen.
-struct TIncidentRecord {
-    int Id = -1; // -1: not saved yet
-    int ParentId = 0;
-    QString Description;
-    QString Text; // as stored: lines end with CR LF
+// The columns of an INCIDENTS row that every incident view shows: the raw
+// ids and values, as the database holds them. Lookup and user ids are 0 when
+// none is set (NULL reads as 0); a NULL date is a null QDateTime.
+struct TIncidentRow {
+    int Id = 0;
+    QString Description; // the subject
     QString ProjectVersion;
     int FromUser = 0;
     int ToUser = 0;
@@ -22,6 +22,30 @@ struct TIncidentRecord {
     int IdCategory = 0;
     QDateTime DateStart;
     QDateTime DateLastModified;
+};
+
+// One incident as the editor loads and saves it: the row and what only the
+// editor needs. Folder 0 is the project root; lookup and user ids are 0 when
+// none is chosen.
+struct TIncidentRecord : TIncidentRow {
+    TIncidentRecord() { Id = -1; } // -1: not saved yet
+    int ParentId = 0;
+    QString Text; // as stored: lines end with CR LF
+};
+
+// The one reader of incident rows: made for one reading of an open query over
+// INCIDENTS (SELECT * or any statement that returns the row's columns), it
+// looks the columns up by name once and then reads each current row by
+// position. Throws QuilloryError, when made, for a statement without one of
+// the columns; read errors of the query (EFbError) propagate.
+class TIncidentRowReader {
+public:
+    explicit TIncidentRowReader(TFbQuery& query);
+    void read(TIncidentRow& row) const;
+
+private:
+    const TFbQuery& query_;
+    std::vector<int> columns_; // positions, in the order of the reader's column table
 };
 
 // The widths of the columns the editor writes, in characters.
@@ -36,6 +60,10 @@ inline constexpr int ProjectVersion = 14;
 // else meanwhile, gives a record with that id and empty fields. Read errors
 // (EFbError) propagate.
 TIncidentRecord LoadIncident(TdmData& data, int incidentId);
+
+// Whether incident incidentId exists and belongs to project projectId, read
+// through qrGetIncident. Read errors (EFbError) propagate.
+bool IncidentInProject(TdmData& data, int incidentId, int projectId);
 
 // ADD_EDIT_INCIDENT in the data module's write pattern: restart the default
 // transaction, set the thirteen parameters, execute, commit. Returns RESULT_ID

@@ -1,18 +1,25 @@
 #include "uIncidentsList.h"
 
 #include "uExportSettings.h"
+#include "uIncidentListView.h"
 #include "uMessagesManager.h"
+#include "uQuickFilter.h"
+#include "uSlotGuard.h"
+#include "uWindowHooks.h"
 #include "uWorkspace.h"
 #include "udmData.h"
 
+#include <QAction>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TFIncidentsList::TFIncidentsList(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FIncidentsList"));
@@ -25,26 +32,20 @@ TFIncidentsList::TFIncidentsList(QWidget* parent) : QWidget(parent) {
     labelNrIncidents = new QLabel(this);
     labelNrIncidents->setObjectName(QStringLiteral("labelNrIncidents"));
 
-    auto* strip = new QHBoxLayout;
-    strip->addWidget(butExport);
-    strip->addStretch(1);
-    strip->addWidget(lbIncidentsCount);
-    strip->addWidget(labelNrIncidents);
-
     Incidents = new TIncidentsModel(this);
     Incidents->setObjectName(QStringLiteral("Incidents"));
     ViewList = new QTreeView(this);
     ViewList->setObjectName(QStringLiteral("ViewList"));
-    ViewList->setRootIsDecorated(false);
-    ViewList->setItemsExpandable(false);
-    // Every row has the same height, so a long list never measures its rows.
-    ViewList->setUniformRowHeights(true);
-    ViewList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ViewList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ViewList->setSelectionMode(QAbstractItemView::SingleSelection);
-    ViewList->setSortingEnabled(false);
-    ViewList->setModel(Incidents);
-    ViewList->header()->setStretchLastSection(false);
+    Shown = SetupIncidentListView(ViewList, Incidents);
+    // Several rows open, or export, together.
+    ViewList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    editFilter = CreateQuickFilter(this, this, Shown);
+
+    auto* strip = new QHBoxLayout;
+    strip->addWidget(butExport);
+    strip->addWidget(editFilter, 1);
+    strip->addWidget(lbIncidentsCount);
+    strip->addWidget(labelNrIncidents);
 
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
@@ -58,11 +59,50 @@ TFIncidentsList::TFIncidentsList(QWidget* parent) : QWidget(parent) {
     qeListViewExport = new TqeListViewExport(this);
     qeListViewExport->setObjectName(QStringLiteral("qeListViewExport"));
     ConfigureIncidentsListExport(*qeListViewExport);
-    qeListViewExport->setListView(Incidents);
+    // Both in the view's rows: the export writes what is shown, as shown.
+    qeListViewExport->setListView(Shown);
     qeListViewExport->setSelectionModel(ViewList->selectionModel());
 
-    connect(ViewList, &QTreeView::doubleClicked, this, [this] { ViewIncidentDetails(); });
+    if (dmData) {
+        kind_ = dmData->IncidentsKind;
+        queryName_ = dmData->IncidentsQueryName;
+    }
+
+    // Enter opens from the list itself, F5 from anywhere in the window.
+    MenuOpen = new QAction(this);
+    MenuOpen->setObjectName(QStringLiteral("MenuOpen"));
+    MenuOpen->setShortcuts({QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Return)});
+    MenuOpen->setShortcutContext(Qt::WidgetShortcut);
+    ViewList->addAction(MenuOpen);
+    MenuRefresh = new QAction(this);
+    MenuRefresh->setObjectName(QStringLiteral("MenuRefresh"));
+    MenuRefresh->setShortcut(QKeySequence(Qt::Key_F5));
+    MenuRefresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(MenuRefresh);
+    popupMenu = new QMenu(this);
+    popupMenu->setObjectName(QStringLiteral("popupMenu"));
+    popupMenu->addAction(MenuOpen);
+    popupMenu->addSeparator();
+    popupMenu->addAction(MenuRefresh);
+    ViewList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ViewList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { popupMenu->popup(ViewList->viewport()->mapToGlobal(at)); });
+
+    setTabOrder(editFilter, ViewList);
+    setTabOrder(ViewList, butExport);
+
+    // The editor reads its incident as it opens.
+    connect(ViewList, &QTreeView::doubleClicked, this,
+            guardedSlot([this] { ViewIncidentDetails(); }));
+    connect(MenuOpen, &QAction::triggered, this, guardedSlot([this] { ViewIncidentDetails(); }));
+    connect(MenuRefresh, &QAction::triggered, this, guardedSlot([this] { Refresh(); }));
     connect(butExport, &QPushButton::clicked, this, [this] { DoExportData(); });
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(Shown, signal, this, &TFIncidentsList::showCount);
+    connect(Shown, &QAbstractItemModel::modelReset, this, &TFIncidentsList::showCount);
+    connect(Shown, &QAbstractItemModel::layoutChanged, this, &TFIncidentsList::showCount);
+    // A filter that hides no row changes no row.
+    connect(editFilter, &QLineEdit::textChanged, this, &TFIncidentsList::showCount);
 }
 
 void TFIncidentsList::showEvent(QShowEvent* event) {
@@ -78,32 +118,60 @@ void TFIncidentsList::showEvent(QShowEvent* event) {
 void TFIncidentsList::FormShow() {
     ViewList->setEnabled(false);
     Incidents->clear();
+    sql_ = dmData->IncidentsSQL;
     dmData->qrCustomGetIncidents.setSQL(dmData->IncidentsSQL);
-    Incidents->LoadFromQuery(dmData->qrCustomGetIncidents);
+    Incidents->loadFromQuery(dmData->qrCustomGetIncidents);
     ViewList->setEnabled(true);
-    labelNrIncidents->setText(QString::number(Incidents->rowCount()));
     LoadMessages();
+}
+
+void TFIncidentsList::showCount() {
+    // No count before the first load, as before the filter existed.
+    if (loaded_ && ViewList->isEnabled())
+        labelNrIncidents->setText(
+            ShownRowsText(*Shown, MessagesManager->IncidentsList.FilteredCount));
 }
 
 void TFIncidentsList::LoadMessages() {
     const auto& texts = MessagesManager->IncidentsList;
-    setWindowTitle(texts.Caption);
+    setWindowTitle(IncidentsListTitle(kind_, queryName_));
+    ViewList->setAccessibleName(texts.ListName);
+    MenuOpen->setText(texts.MenuOpen);
+    MenuRefresh->setText(texts.MenuRefresh);
     lbIncidentsCount->setText(texts.Count);
     butExport->setText(texts.Export);
-    Incidents->setCaptions({texts.ColumnID, texts.ColumnSubject, texts.ColumnState,
-                            texts.ColumnPriority, texts.ColumnSeverity, texts.ColumnCategory,
-                            texts.ColumnFrom, texts.ColumnTo, texts.ColumnLastModify,
-                            texts.ColumnCreateDate, texts.ColumnLastModifyDate,
-                            texts.ColumnProjectVersion});
+    Incidents->setCaptions(IncidentColumnCaptions(texts));
+    SetQuickFilterText(editFilter, texts.Filter);
+    showCount();
 }
 
 void TFIncidentsList::ViewIncidentDetails() {
-    const QModelIndexList selected = ViewList->selectionModel()->selectedRows();
-    if (selected.isEmpty())
-        return;
-    dmData->IncidentToOpen = Incidents->row(selected.first().row()).Id;
-    if (Workspace::OpenIncidentEditor)
-        Workspace::OpenIncidentEditor();
+    QModelIndexList selected = ViewList->selectionModel()->selectedRows();
+    // In the order the rows stand, whatever order they were picked in.
+    std::sort(selected.begin(), selected.end());
+    for (const QModelIndex& index : selected) {
+        dmData->IncidentToOpen = Shown->incidentId(index.row());
+        runHook(WindowHooks.openIncidentEditor);
+    }
+}
+
+void TFIncidentsList::Refresh() {
+    // Other windows may have run other statements since.
+    dmData->IncidentsSQL = sql_;
+    FormShow();
+}
+
+QString IncidentsListTitle(TIncidentsKind kind, const QString& queryName) {
+    const auto& texts = MessagesManager->IncidentsList;
+    switch (kind) {
+    case TIncidentsKind::AllIncidents:
+        return texts.TitleAll;
+    case TIncidentsKind::SavedQuery:
+        return texts.TitleQuery.arg(queryName);
+    case TIncidentsKind::NewQuery:
+        return texts.TitleNewQuery;
+    }
+    return texts.Caption;
 }
 
 void TFIncidentsList::DoExportData() {

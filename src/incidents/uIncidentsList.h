@@ -1,11 +1,15 @@
 #pragma once
 
 #include "uIncidentsModel.h"
+#include "uIncidentsProxyModel.h"
 #include "uListViewExport.h"
 
 #include <QWidget>
 
+class QAction;
 class QLabel;
+class QMenu;
+class QLineEdit;
 class QModelIndex;
 class QPushButton;
 class QStatusBar;
@@ -13,8 +17,10 @@ class QTreeView;
 
 // The incidents list: a child window that runs dmData->IncidentsSQL once,
 // when first shown, and lists its rows. Double click opens the row's incident
-// in an editor; Export hands the list to the export dialog and this window's
-// own engine, and the status bar confirms a finished export. Read errors are
+// in an editor, and so does Enter (each selected row), F5 runs its statement
+// again; the filter box narrows the rows shown and the header sorts them;
+// Export hands the rows as shown to the export dialog and this window's own
+// engine, and the status bar confirms a finished export. Read errors are
 // not caught here: they reach the general error handler and leave the list
 // disabled without count or captions.
 class TFIncidentsList : public QWidget {
@@ -26,24 +32,41 @@ public:
     void LoadMessages();
     void ViewIncidentDetails();
     void DoExportData();
+    // Runs the window's statement again.
+    void Refresh();
 
     QPushButton* butExport;
+    QLineEdit* editFilter;
     QLabel* lbIncidentsCount;
     QLabel* labelNrIncidents;
     QTreeView* ViewList;
     QStatusBar* StatusBar;
     TIncidentsModel* Incidents;
+    // The rows as the view shows them: filtered and sorted.
+    TIncidentsProxyModel* Shown;
     TqeListViewExport* qeListViewExport;
+    QMenu* popupMenu;
+    QAction* MenuOpen;
+    QAction* MenuRefresh;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void showCount();
+
     bool loaded_ = false;
+    QString sql_; // the statement it lists, kept for Refresh
+    TIncidentsKind kind_ = TIncidentsKind::AllIncidents;
+    QString queryName_;
 };
 
 // The fixed configuration that an incidents list gives its export engine.
 void ConfigureIncidentsListExport(TqeListViewExport& engine);
+
+// The title of a list of that kind: "All incidents", "Incidents - <saved
+// query's name>".
+QString IncidentsListTitle(TIncidentsKind kind, const QString& queryName);
 
 // Creates an incidents list for dmData->IncidentsSQL as a child window of the
 // workspace and shows it (which loads it).

@@ -1,65 +1,45 @@
 #include "uIncidentsModel.h"
 
 #include "uDateTimeText.h"
-#include "uErrors.h"
 #include "uFbQuery.h"
 #include "uIncidentFormat.h"
+#include "udmData.h"
 
 #include <QGuiApplication>
+#include <QIcon>
+#include <exception>
 
 namespace {
 
-// Closes a shared query however its reading ends, so the next window that
-// uses the same query object finds it closed.
-struct QueryCloser {
-    TFbQuery& query;
-    ~QueryCloser() { query.close(); }
-};
+// The picture of status id `status` (1-based); a null icon outside 1..14.
+QIcon statusIcon(int status) {
+    // Pictures need a GUI application; the model also serves without one.
+    if (!qobject_cast<QGuiApplication*>(qApp))
+        return QIcon();
+    return StatusImage(status - 1);
+}
 
-int requiredColumn(TFbQuery& query, const char* name) {
-    const int index = query.fieldIndex(QString::fromLatin1(name));
-    if (index < 0)
-        throw QuilloryError(QStringLiteral("The incidents statement returns no column %1.")
-                                .arg(QLatin1String(name)));
-    return index;
+QString lookupText(LookupKind kind, int id) {
+    return dmData ? LookupText(dmData->LookupList(kind), id) : QString();
 }
 
 } // namespace
 
 TIncidentsModel::TIncidentsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void TIncidentsModel::LoadFromQuery(TFbQuery& query) {
-    query.open();
-    QueryCloser closer{query};
-    const int id = requiredColumn(query, "ID_INCIDENT");
-    const int subject = requiredColumn(query, "DESCRIPTION");
-    const int status = requiredColumn(query, "ID_STATUS");
-    const int priority = requiredColumn(query, "ID_PRIORITY");
-    const int severity = requiredColumn(query, "ID_SEVERITY");
-    const int category = requiredColumn(query, "ID_CATEGORY");
-    const int fromUser = requiredColumn(query, "FROM_USER");
-    const int toUser = requiredColumn(query, "TO_USER");
-    const int lastBy = requiredColumn(query, "LAST_MODIFIED_BY");
-    const int created = requiredColumn(query, "DATE_START");
-    const int modified = requiredColumn(query, "DATE_LAST_MODIFIED");
-    const int version = requiredColumn(query, "PROJECT_VERSION");
-
+void TIncidentsModel::loadFromQuery(TFbQuery& query) {
     std::vector<TIncidentRow> rows;
-    while (query.next()) {
+    try {
+        TFbCursor cursor(query);
+        const TIncidentRowReader reader(query);
         TIncidentRow row;
-        row.Id = query.asInteger(id);
-        row.Subject = query.asString(subject);
-        row.Status = query.asInteger(status);
-        row.Priority = query.asInteger(priority);
-        row.Severity = query.asInteger(severity);
-        row.Category = query.asInteger(category);
-        row.FromUser = query.asInteger(fromUser);
-        row.ToUser = query.asInteger(toUser);
-        row.LastModifiedBy = query.asInteger(lastBy);
-        row.Created = query.asDateTime(created);
-        row.LastModified = query.asDateTime(modified);
-        row.ProjectVersion = query.asString(version);
-        rows.push_back(std::move(row));
+        while (cursor.next()) {
+            reader.read(row);
+            rows.push_back(std::move(row));
+        }
+    } catch (const std::exception&) {
+        setRows(std::move(rows)); // the list keeps what was read before the failure
+        throw;
     }
     setRows(std::move(rows));
 }
@@ -74,6 +54,18 @@ void TIncidentsModel::clear() {
     setRows({});
 }
 
+void TIncidentsModel::removeIncidentRow(int row) {
+    if (row < 0 || row >= rowCount())
+        return;
+    beginRemoveRows(QModelIndex(), row, row);
+    rows_.erase(rows_.begin() + row);
+    endRemoveRows();
+}
+
+int TIncidentsModel::incidentId(int row) const {
+    return row >= 0 && row < rowCount() ? rows_[size_t(row)].Id : -1;
+}
+
 void TIncidentsModel::setCaptions(const QStringList& captions) {
     captions_ = captions;
     emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
@@ -82,32 +74,54 @@ void TIncidentsModel::setCaptions(const QStringList& captions) {
 QString TIncidentsModel::cellText(int rowIndex, int column) const {
     const TIncidentRow& r = rows_[size_t(rowIndex)];
     switch (column) {
-    case ColId:
+    case ColumnID:
         return QString::number(r.Id);
-    case ColSubject:
-        return r.Subject;
-    case ColState:
-        return dmData ? LookupText(dmData->StatusList, r.Status) : QString();
-    case ColPriority:
-        return dmData ? LookupText(dmData->PriorityList, r.Priority) : QString();
-    case ColSeverity:
-        return dmData ? LookupText(dmData->SeverityList, r.Severity) : QString();
-    case ColCategory:
-        return dmData ? LookupText(dmData->CategoryList, r.Category) : QString();
-    case ColFrom:
+    case ColumnSubject:
+        return r.Description;
+    case ColumnState:
+        return lookupText(LookupKind::Status, r.IdStatus);
+    case ColumnPriority:
+        return lookupText(LookupKind::Priority, r.IdPriority);
+    case ColumnSeverity:
+        return lookupText(LookupKind::Severity, r.IdSeverity);
+    case ColumnCategory:
+        return lookupText(LookupKind::Category, r.IdCategory);
+    case ColumnFrom:
         return UserNameById(r.FromUser);
-    case ColTo:
+    case ColumnTo:
         return UserNameById(r.ToUser);
-    case ColLastModify:
+    case ColumnLastModify:
         return UserNameById(r.LastModifiedBy);
-    case ColCreateDate:
-        return DateTimeText(r.Created);
-    case ColLastModifyDate:
-        return DateTimeText(r.LastModified);
-    case ColProjectVersion:
+    case ColumnCreateDate:
+        return DateTimeText(r.DateStart);
+    case ColumnLastModifyDate:
+        return DateTimeText(r.DateLastModified);
+    case ColumnProjectVersion:
         return r.ProjectVersion;
     default:
         return QString();
+    }
+}
+
+QVariant TIncidentsModel::sortValue(int rowIndex, int column) const {
+    const TIncidentRow& r = rows_[size_t(rowIndex)];
+    switch (column) {
+    case ColumnID:
+        return r.Id;
+    case ColumnState:
+        return r.IdStatus;
+    case ColumnPriority:
+        return r.IdPriority;
+    case ColumnSeverity:
+        return r.IdSeverity;
+    case ColumnCategory:
+        return r.IdCategory;
+    case ColumnCreateDate:
+        return r.DateStart;
+    case ColumnLastModifyDate:
+        return r.DateLastModified;
+    default:
+        return cellText(rowIndex, column);
     }
 }
 
@@ -122,13 +136,21 @@ int TIncidentsModel::columnCount(const QModelIndex& parent) const {
 QVariant TIncidentsModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return QVariant();
-    if (role == Qt::DisplayRole)
+    switch (role) {
+    case Qt::DisplayRole:
         return cellText(index.row(), index.column());
-    if (role == Qt::DecorationRole && index.column() == ColId) {
-        const QIcon icon = StatusIcon(rows_[size_t(index.row())].Status);
-        return icon.isNull() ? QVariant() : QVariant(icon);
+    case Qt::DecorationRole:
+        if (index.column() == ColumnID) {
+            const QIcon icon = statusIcon(rows_[size_t(index.row())].IdStatus);
+            if (!icon.isNull())
+                return icon;
+        }
+        return QVariant();
+    case SortRole:
+        return sortValue(index.row(), index.column());
+    default:
+        return QVariant();
     }
-    return QVariant();
 }
 
 QVariant TIncidentsModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -150,9 +172,10 @@ const QString* TIncidentsModel::RowTexts(int rowIndex) const {
     return scratch_.data();
 }
 
-QIcon TIncidentsModel::StatusIcon(int status) {
-    // Pictures need a GUI application; the model also serves without one.
-    if (!qobject_cast<QGuiApplication*>(qApp))
-        return QIcon();
-    return StatusImage(status - 1);
+void LoadFolderIncidents(TdmData& data, int projectId, int folderId, TIncidentsModel& model) {
+    TFbQuery& query = folderId != 0 ? data.qrGetIncidents : data.qrGetRootIncidents;
+    if (folderId != 0)
+        query.setInteger(QStringLiteral("ID_PARENT"), folderId);
+    query.setInteger(QStringLiteral("ID_PROJECT"), projectId);
+    model.loadFromQuery(query);
 }

@@ -1,74 +1,71 @@
 #pragma once
 
+#include "uIncidentRecord.h"
 #include "uRowTextSource.h"
 
 #include <QAbstractTableModel>
-#include <QDateTime>
-#include <QIcon>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <vector>
 
 class TFbQuery;
+class TdmData;
 
-// One incident as a list shows it: the raw ids and values of an INCIDENTS
-// row. Texts are made from them when asked for, so that a long list costs
-// little memory and loads at the speed of the fetch.
-struct TIncidentRow {
-    int Id = 0;
-    QString Subject;
-    int Status = 0;
-    int Priority = 0;
-    int Severity = 0;
-    int Category = 0;
-    int FromUser = 0;
-    int ToUser = 0;
-    int LastModifiedBy = 0;
-    QDateTime Created;
-    QDateTime LastModified;
-    QString ProjectVersion;
-};
-
-// The rows of an incidents list, in the order they were loaded (never
-// re-sorted), in twelve columns. Display texts use the login state's lookup
-// lists and accounts at the moment they are asked for (LookupText,
-// UserNameById, DateTimeText); a missing id gives empty text. Column 0 also
-// carries the status picture (ID_STATUS - 1). The same texts are handed out a
-// row at a time to the export engine (TqeRowTextSource). Read-only; UI thread.
+// The rows of an incident list (the browser's and the incidents list's), in
+// the order they were loaded (the model never re-sorts), in twelve columns.
+// Rows hold the raw ids and values (TIncidentRow); display texts are made
+// from them when asked for, with the login state's lookup lists and accounts
+// at that moment (LookupText, UserNameById, DateTimeText), so that a long
+// list costs little memory and loads at the speed of the fetch. A missing id
+// gives empty text. Column 0 also carries the status picture (ID_STATUS - 1).
+//
+// SortRole gives each cell as a typed value: the id as a number, the four
+// lookup columns as their lookup id (the order of the lookup table), user
+// columns and texts as the text shown, the dates as QDateTime (a null date is
+// an invalid QDateTime).
+//
+// The same texts are handed out a row at a time to the export engine
+// (TqeRowTextSource). Read-only; UI thread.
 class TIncidentsModel : public QAbstractTableModel, public TqeRowTextSource {
     Q_OBJECT
 public:
     enum Column {
-        ColId,
-        ColSubject,
-        ColState,
-        ColPriority,
-        ColSeverity,
-        ColCategory,
-        ColFrom,
-        ColTo,
-        ColLastModify,
-        ColCreateDate,
-        ColLastModifyDate,
-        ColProjectVersion,
+        ColumnID,
+        ColumnSubject,
+        ColumnState,
+        ColumnPriority,
+        ColumnSeverity,
+        ColumnCategory,
+        ColumnFrom,
+        ColumnTo,
+        ColumnLastModify,
+        ColumnCreateDate,
+        ColumnLastModifyDate,
+        ColumnProjectVersion,
         ColumnCount
     };
+    static constexpr int SortRole = Qt::UserRole;
 
     explicit TIncidentsModel(QObject* parent = nullptr);
 
-    // Opens the query, reads every row (columns by name) and closes it. On a
-    // failure the query is closed, the error is rethrown (EFbError, or
-    // QuilloryError for a statement without a needed column) and the model
-    // keeps the rows it had before the call.
-    void LoadFromQuery(TFbQuery& query);
+    // Replaces the rows by those of the query, read through one cursor (the
+    // query is closed afterwards, however the reading ends). On a failure the
+    // model holds the rows read before it (none when the query did not open)
+    // and the error propagates: EFbError, or QuilloryError for a statement
+    // without one of the row's columns. One model reset per load.
+    void loadFromQuery(TFbQuery& query);
     void setRows(std::vector<TIncidentRow> rows);
     void clear();
+    // Removes one row; rows outside the list are ignored.
+    void removeIncidentRow(int row);
+
     const TIncidentRow& row(int index) const { return rows_.at(size_t(index)); }
+    // The incident id of a row; -1 outside the rows.
+    int incidentId(int row) const;
 
     // The column captions, left to right; missing ones are empty.
     void setCaptions(const QStringList& captions);
-
     // The text of one cell, as the list shows it.
     QString cellText(int row, int column) const;
 
@@ -81,11 +78,23 @@ public:
 
     const QString* RowTexts(int row) const override;
 
-    // The picture of status id `status` (1-based); a null icon outside 1..14.
-    static QIcon StatusIcon(int status);
-
 private:
+    QVariant sortValue(int row, int column) const;
+
     std::vector<TIncidentRow> rows_;
     QStringList captions_;
     mutable std::array<QString, ColumnCount> scratch_;
 };
+
+// The column captions of a window's catalogue section (the browser's and the
+// incidents list's have the same keys), in column order.
+template <typename Texts> QStringList IncidentColumnCaptions(const Texts& t) {
+    return {t.ColumnID,         t.ColumnSubject,    t.ColumnState,          t.ColumnPriority,
+            t.ColumnSeverity,   t.ColumnCategory,   t.ColumnFrom,           t.ColumnTo,
+            t.ColumnLastModify, t.ColumnCreateDate, t.ColumnLastModifyDate, t.ColumnProjectVersion};
+}
+
+// Loads into model the incidents filed directly in folderId (0: those in no
+// folder) of the project, through the data module's qrGetIncidents or
+// qrGetRootIncidents. Errors as loadFromQuery.
+void LoadFolderIncidents(TdmData& data, int projectId, int folderId, TIncidentsModel& model);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "udmData.h"
+#include "uRecords.h"
 
 #include <QByteArray>
 #include <QDateTime>

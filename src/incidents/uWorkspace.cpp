@@ -1,28 +1,28 @@
 #include "uWorkspace.h"
 
+#include "uWindowHooks.h"
+
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
 namespace Workspace {
 
-QMdiArea* ChildArea = nullptr;
-std::function<void()> OpenIncidentEditor;
-
 QMdiSubWindow* AddChildWindow(QWidget* window) {
+    QMdiArea* const area = WindowHooks.childArea;
     window->setAttribute(Qt::WA_DeleteOnClose);
-    if (!ChildArea) {
+    if (!area) {
         window->show();
         return nullptr;
     }
-    QMdiSubWindow* sub = ChildArea->addSubWindow(window);
+    QMdiSubWindow* sub = area->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(window->windowIcon());
     // A new child gets a size that shows its lists, within the frame.
-    const QSize room = ChildArea->viewport()->size();
+    const QSize room = area->viewport()->size();
     const QSize wanted = sub->sizeHint().expandedTo(QSize(720, 460));
     sub->resize(wanted.boundedTo(room * 0.9).expandedTo(sub->minimumSizeHint()));
     // Each new child steps down and right from the last, staying inside.
-    const int step = 24 * int(ChildArea->subWindowList().size() - 1);
+    const int step = 24 * int(area->subWindowList().size() - 1);
     const int spareX = qMax(1, room.width() - sub->width());
     const int spareY = qMax(1, room.height() - sub->height());
     sub->move(step % spareX, step % spareY);

@@ -3,6 +3,7 @@
 #include "uFbReasons.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
+#include "uNamed.h"
 #include "uSettingsStore.h"
 
 #include <QFileDialog>
@@ -14,13 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-template <typename T> T* named(T* widget, const char* name) {
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-} // namespace
 
 TConnectionPage::TConnectionPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("tabDataBase"));

@@ -1,6 +1,7 @@
 #include "uOptionsGeneral.h"
 
 #include "uMessagesManager.h"
+#include "uNamed.h"
 #include "uSettingsStore.h"
 #include "udmData.h"
 
@@ -10,31 +11,21 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 namespace {
-template <typename T> T* named(T* widget, const char* name) {
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
 struct DefaultList {
     QComboBox* TGeneralPage::*box;
-    const char* setting;
-    int fallback;
     LookupKind kind;
 };
 
 // In the order the dialog stores them.
 const DefaultList defaultLists[] = {
-    {&TGeneralPage::defaultState, "DefaultState", SettingsDefaults::DefaultState,
-     LookupKind::Status},
-    {&TGeneralPage::defaultSeverity, "DefaultSeverity", SettingsDefaults::DefaultSeverity,
-     LookupKind::Severity},
-    {&TGeneralPage::defaultCategory, "DefaultCategory", SettingsDefaults::DefaultCategory,
-     LookupKind::Category},
-    {&TGeneralPage::defaultPriority, "DefaultPriority", SettingsDefaults::DefaultPriority,
-     LookupKind::Priority},
+    {&TGeneralPage::defaultState, LookupKind::Status},
+    {&TGeneralPage::defaultSeverity, LookupKind::Severity},
+    {&TGeneralPage::defaultCategory, LookupKind::Category},
+    {&TGeneralPage::defaultPriority, LookupKind::Priority},
 };
 } // namespace
 
@@ -65,7 +56,12 @@ TGeneralPage::TGeneralPage(QWidget* parent) : QWidget(parent) {
 
     InterfaceGroupBox = named(new QGroupBox(this), "InterfaceGroupBox");
     checkTrayIcon = named(new QCheckBox(InterfaceGroupBox), "checkTrayIcon");
-    (new QVBoxLayout(InterfaceGroupBox))->addWidget(checkTrayIcon);
+    lbTrayUnavailable = named(new QLabel(InterfaceGroupBox), "lbTrayUnavailable");
+    lbTrayUnavailable->setWordWrap(true);
+    lbTrayUnavailable->hide();
+    auto* tray = new QVBoxLayout(InterfaceGroupBox);
+    tray->addWidget(checkTrayIcon);
+    tray->addWidget(lbTrayUnavailable);
 
     LanguagesGroupBox = named(new QGroupBox(this), "LanguagesGroupBox");
     lbSelectLanguages = named(new QLabel(LanguagesGroupBox), "lbSelectLanguages");
@@ -106,7 +102,7 @@ void TGeneralPage::ActivateDefaults() {
             for (const TInfoCel& entry : std::as_const(dmData->LookupList(list.kind)))
                 box->addItem(entry.Description);
         }
-        const int position = store.ReadInteger(QLatin1String(list.setting)).value_or(list.fallback);
+        const int position = StoredDefaultPosition(store, list.kind);
         box->setCurrentIndex(position >= 0 && position < box->count() ? position : -1);
     }
 }
@@ -114,12 +110,11 @@ void TGeneralPage::ActivateDefaults() {
 void TGeneralPage::AppendSettings(QList<SettingValue>& values, const SettingsStore& store) const {
     for (const DefaultList& list : defaultLists) {
         const QComboBox* box = this->*list.box;
-        const QString name = QLatin1String(list.setting);
         // With nothing to choose from (before any login) the box says nothing
         // about the user's choice, so the stored choice is kept.
-        const int position = box->count() > 0 ? box->currentIndex()
-                                              : store.ReadInteger(name).value_or(list.fallback);
-        values.append({name, position});
+        const int position =
+            box->count() > 0 ? box->currentIndex() : StoredDefaultPosition(store, list.kind);
+        values.append({DefaultSettingName(list.kind), position});
     }
     values.append({QStringLiteral("MailNotify"), checkSendMail->isChecked()});
     values.append({QStringLiteral("EmailServer"), editMailServer->text()});
@@ -140,6 +135,20 @@ void TGeneralPage::LoadMessages() {
     lbMailServer->setText(texts.LabelEmailServer);
     InterfaceGroupBox->setTitle(texts.Interface);
     checkTrayIcon->setText(texts.LabelTrayIcon);
+    lbTrayUnavailable->setText(texts.TrayUnavailable);
+    UpdateTrayNote();
     LanguagesGroupBox->setTitle(texts.Languages);
     lbSelectLanguages->setText(texts.LabelLanguage);
+}
+
+void TGeneralPage::UpdateTrayNote() {
+    // The switch stays: it is stored, and other desktops have a tray.
+    const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+    lbTrayUnavailable->setVisible(!available);
+    checkTrayIcon->setAccessibleDescription(available ? QString() : lbTrayUnavailable->text());
+}
+
+void TGeneralPage::showEvent(QShowEvent* event) {
+    UpdateTrayNote(); // the desktop's panel may have come or gone meanwhile
+    QWidget::showEvent(event);
 }

@@ -12,7 +12,9 @@ class QLineEdit;
 class SettingsStore;
 
 // The options dialog's general page (tabSetariGenerale): the defaults of new
-// incidents, the notification mail, the tray switch and the language.
+// incidents, the notification mail, the tray switch and the language. Where
+// the desktop has no notification area, a note beside the tray switch says
+// that the program minimises normally there.
 // The four default lists read the data module's lookup lists (dmData) and are
 // refilled by ActivateDefaults; the rest is loaded once, at creation.
 class TGeneralPage : public QWidget {
@@ -32,6 +34,8 @@ public:
     // lookup list loaded, as before the login) keeps the value in store.
     void AppendSettings(QList<SettingValue>& values, const SettingsStore& store) const;
     void LoadMessages();
+    // Shows the note while the desktop has no notification area.
+    void UpdateTrayNote();
 
     QGroupBox* DefaultOptionsGroupBox;
     QLabel* lbDefaultStatus;
@@ -48,7 +52,11 @@ public:
     QLineEdit* editMailServer;
     QGroupBox* InterfaceGroupBox;
     QCheckBox* checkTrayIcon;
+    QLabel* lbTrayUnavailable;
     QGroupBox* LanguagesGroupBox;
     QLabel* lbSelectLanguages;
     QComboBox* comboLanguages;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };

@@ -104,6 +104,37 @@ void WriteSettingValues(SettingsStore& store, const QList<SettingValue>& values)
 }
 
 namespace {
+struct StoredDefault {
+    LookupKind kind;
+    const char* name;
+    int fallback;
+};
+
+const StoredDefault storedDefaults[] = {
+    {LookupKind::Status, "DefaultState", SettingsDefaults::DefaultState},
+    {LookupKind::Priority, "DefaultPriority", SettingsDefaults::DefaultPriority},
+    {LookupKind::Severity, "DefaultSeverity", SettingsDefaults::DefaultSeverity},
+    {LookupKind::Category, "DefaultCategory", SettingsDefaults::DefaultCategory},
+};
+
+const StoredDefault& storedDefault(LookupKind kind) {
+    for (const StoredDefault& entry : storedDefaults)
+        if (entry.kind == kind)
+            return entry;
+    return std::end(storedDefaults)[-1]; // not reached: every kind is listed
+}
+} // namespace
+
+QString DefaultSettingName(LookupKind kind) {
+    return QLatin1String(storedDefault(kind).name);
+}
+
+int StoredDefaultPosition(const SettingsStore& store, LookupKind kind) {
+    const StoredDefault& entry = storedDefault(kind);
+    return store.ReadInteger(QLatin1String(entry.name)).value_or(entry.fallback);
+}
+
+namespace {
 void sendAll(TdmData& data, int projectId) {
     TFbStoredProc& user = data.procAddEditUser;
     for (const TUser& record : std::as_const(data.UsersList)) {
@@ -130,17 +161,11 @@ void sendAll(TdmData& data, int projectId) {
 } // namespace
 
 void SendAccountsAndProjects(TdmData& data) {
-    const int projectId = data.CurrentProjectId();
-    try {
-        data.RestartTransaction(data.transDefault);
-        sendAll(data, projectId);
-        data.CommitIfActive(data.transDefault);
-    } catch (const std::exception&) {
-        // All or nothing: a half-sent list must not become durable with the
-        // next commit of some other window.
-        data.RollbackIfActive(data.transDefault);
-        throw;
-    }
+    // All or nothing: a half-sent list must not become durable with the
+    // next commit of some other window.
+    TWriteUnit unit(data);
+    sendAll(data, data.CurrentProjectId());
+    unit.commit();
 }
 
 void ReloadAccountsAndProjects(TdmData& data) {

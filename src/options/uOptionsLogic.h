@@ -8,6 +8,7 @@
 class TdmData;
 class SettingsStore;
 struct TUser;
+enum class LookupKind;
 
 // Column widths of the records the projects and accounts pages edit; the edit
 // boxes never accept longer text, so nothing is cut when it is written.
@@ -59,6 +60,17 @@ struct SettingValue {
 };
 // Writes the values in list order with the store's typed writers.
 void WriteSettingValues(SettingsStore& store, const QList<SettingValue>& values);
+
+// The value under which the options dialog stores the default of a lookup
+// list for new incidents: DefaultState, DefaultPriority, DefaultSeverity or
+// DefaultCategory.
+QString DefaultSettingName(LookupKind kind);
+// The stored default of a lookup list for new incidents, a 0-based position
+// in that list: what the options dialog selects and saves, and what a new
+// incident starts with. A missing value gives 1, 3, 0 and 0 (status,
+// priority, severity, category). The position is not checked against the
+// list; one outside it means "no default chosen".
+int StoredDefaultPosition(const SettingsStore& store, LookupKind kind);
 
 // Sends every account of data.UsersList (ADD_EDIT_USER, in the current
 // project) and then every project of data.ProjectsList (ADD_EDIT_PROJECT)

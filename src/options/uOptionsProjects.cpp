@@ -2,6 +2,7 @@
 
 #include "uLimitedTextEdit.h"
 #include "uMessagesManager.h"
+#include "uNamed.h"
 #include "uOptionsLogic.h"
 #include "udmData.h"
 
@@ -14,13 +15,6 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-namespace {
-template <typename T> T* named(T* widget, const char* name) {
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-} // namespace
 
 TProjectsPage::TProjectsPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("tabProiecte"));

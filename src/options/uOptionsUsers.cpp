@@ -2,6 +2,7 @@
 
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
+#include "uNamed.h"
 #include "uOptionsLogic.h"
 #include "udmData.h"
 
@@ -13,13 +14,6 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-namespace {
-template <typename T> T* named(T* widget, const char* name) {
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-} // namespace
 
 TUsersPage::TUsersPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("tabUtilizatori"));

@@ -3,15 +3,6 @@
 #include "uErrors.h"
 #include "udmData.h"
 
-namespace {
-
-struct QueryCloser {
-    TFbQuery& query;
-    ~QueryCloser() { query.close(); }
-};
-
-} // namespace
-
 bool ReportKindInfo(const QString& kind, TReportKindInfo& info) {
     static const char* const kinds[] = {"status", "category", "priority", "severity"};
     for (const char* known : kinds) {
@@ -50,19 +41,17 @@ TIncidentsReport BuildIncidentsReport(TdmData& data, const QString& kind, const 
     {
         TFbQuery& total = data.qrGetTotalIncidents;
         total.setInteger(QStringLiteral("ID_PROJECT"), project);
-        total.open();
-        QueryCloser closer{total};
-        if (total.next())
+        TFbCursor cursor(total);
+        if (cursor.next())
             report.Total = total.asInteger(QStringLiteral("COUNT"));
     }
     TFbQuery& rap = data.qrRapIncidents;
     rap.setSQL(statement);
     rap.setInteger(QStringLiteral("ID_PROJECT"), project);
-    rap.open();
-    QueryCloser closer{rap};
+    TFbCursor cursor(rap);
     const int description = rap.fieldIndex(QStringLiteral("DESCRIPTION"));
     const int nr = rap.fieldIndex(QStringLiteral("NR"));
-    while (rap.next())
+    while (cursor.next())
         report.Rows.append({rap.asString(description), rap.asInteger(nr)});
     return report;
 }

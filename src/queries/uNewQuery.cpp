@@ -1,8 +1,11 @@
 #include "uNewQuery.h"
 
 #include "uMessagesManager.h"
+#include "uNamed.h"
 #include "uQueryCriteria.h"
 #include "uSaveQuery.h"
+#include "uSlotGuard.h"
+#include "uWindowHooks.h"
 #include "udmData.h"
 
 #include <QComboBox>
@@ -26,30 +29,21 @@ using QueryCriteria::Kind;
 namespace {
 
 QPushButton* makeButton(QWidget* parent, const char* name) {
-    auto* button = new QPushButton(parent);
-    button->setObjectName(QLatin1String(name));
+    auto* button = makeNamed<QPushButton>(name, parent);
     button->setAutoDefault(false);
     return button;
 }
 
 QSpinBox* makeSpin(const char* name) {
-    auto* spin = new QSpinBox;
-    spin->setObjectName(QLatin1String(name));
+    auto* spin = makeNamed<QSpinBox>(name);
     spin->setRange(INT_MIN, INT_MAX);
     return spin;
 }
 
 QDateEdit* makeDate(const char* name) {
-    auto* edit = new QDateEdit(QDate::currentDate());
-    edit->setObjectName(QLatin1String(name));
+    auto* edit = makeNamed<QDateEdit>(name, QDate::currentDate());
     edit->setCalendarPopup(true);
     return edit;
-}
-
-QComboBox* makeCombo(const char* name) {
-    auto* combo = new QComboBox;
-    combo->setObjectName(QLatin1String(name));
-    return combo;
 }
 
 void fillLookup(QComboBox* combo, const QList<TInfoCel>& list) {
@@ -82,10 +76,10 @@ TFNewQuery::TFNewQuery(QWidget* parent) : QDialog(parent) {
 
     lbOperator = new QLabel(this);
     lbOperator->setObjectName(QStringLiteral("lbOperator"));
-    comboLogicalOperator = makeCombo("comboLogicalOperator");
+    comboLogicalOperator = makeNamed<QComboBox>("comboLogicalOperator");
     lbComparationMode = new QLabel(this);
     lbComparationMode->setObjectName(QStringLiteral("lbComparationMode"));
-    comboCriteriaComp = makeCombo("comboCriteriaComp");
+    comboCriteriaComp = makeNamed<QComboBox>("comboCriteriaComp");
     comboCriteriaComp->addItems(QueryCriteria::Comparisons());
     comboCriteriaComp->setCurrentIndex(0);
 
@@ -155,7 +149,8 @@ TFNewQuery::TFNewQuery(QWidget* parent) : QDialog(parent) {
     connect(butAddCriteria, &QPushButton::clicked, this, &TFNewQuery::AddCriteria);
     connect(butDelCriteria, &QPushButton::clicked, this, &TFNewQuery::DelCriteria);
     connect(butSaveQuery, &QPushButton::clicked, this, &TFNewQuery::SaveQuery);
-    connect(butExecQuery, &QPushButton::clicked, this, &TFNewQuery::OnOK);
+    // The incidents list runs the statement as it opens.
+    connect(butExecQuery, &QPushButton::clicked, this, guardedSlot(this, &TFNewQuery::OnOK));
     connect(butCancel, &QPushButton::clicked, this, &TFNewQuery::OnCancel);
 }
 
@@ -168,12 +163,12 @@ void TFNewQuery::buildPages() {
     editNrFolder = makeSpin("editNrFolder");
     editCreatedDate = makeDate("editCreatedDate");
     editModifiedDate = makeDate("editModifiedDate");
-    comboFromUser = makeCombo("comboFromUser");
-    comboToUser = makeCombo("comboToUser");
-    comboPriority = makeCombo("comboPriority");
-    comboSeverity = makeCombo("comboSeverity");
-    comboCategory = makeCombo("comboCategory");
-    comboState = makeCombo("comboState");
+    comboFromUser = makeNamed<QComboBox>("comboFromUser");
+    comboToUser = makeNamed<QComboBox>("comboToUser");
+    comboPriority = makeNamed<QComboBox>("comboPriority");
+    comboSeverity = makeNamed<QComboBox>("comboSeverity");
+    comboCategory = makeNamed<QComboBox>("comboCategory");
+    comboState = makeNamed<QComboBox>("comboState");
     editProjectVersion = new QLineEdit;
     editProjectVersion->setObjectName(QStringLiteral("editProjectVersion"));
     QWidget* fields[QueryCriteria::KindCount] = {
@@ -345,11 +340,11 @@ void TFNewQuery::DelCriteria() {
 
 void TFNewQuery::OnOK() {
     dmData->IncidentsSQL = QueryCriteria::Statement(dmData->CurrentProjectId(), CriteriaSql);
+    dmData->IncidentsKind = TIncidentsKind::NewQuery;
     // The list first: when it cannot run the statement, its error leaves
     // this builder open with every criterion and row, so nothing has to be
     // entered again. Closing clears the rows (done).
-    if (dmData->OpenIncidentsList)
-        dmData->OpenIncidentsList();
+    runHook(WindowHooks.openIncidentsList);
     accept();
 }
 

@@ -17,9 +17,9 @@ class QTreeWidget;
 // incidents, then runs them in a new incidents list or saves them under a
 // name. Modal, created by its caller for one showing. Reads the login state
 // of dmData and never changes it; running stores the statement in
-// dmData->IncidentsSQL and calls dmData->OpenIncidentsList. Shows no message
-// of its own: a statement the database refuses fails in the incidents list,
-// and the builder then stays open with its criteria.
+// dmData->IncidentsSQL and calls WindowHooks.openIncidentsList. Shows no
+// message of its own: a statement the database refuses fails in the
+// incidents list, and the builder then stays open with its criteria.
 class TFNewQuery : public QDialog {
     Q_OBJECT
 public:

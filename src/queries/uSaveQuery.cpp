@@ -3,6 +3,7 @@
 #include "uErrors.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
+#include "uSlotGuard.h"
 #include "udmData.h"
 
 #include <QHBoxLayout>
@@ -43,7 +44,8 @@ TFSaveQuery::TFSaveQuery(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
     resize(320, 110);
 
-    connect(butOk, &QPushButton::clicked, this, &TFSaveQuery::OnOK);
+    // A save is followed by a read of the saved queries.
+    connect(butOk, &QPushButton::clicked, this, guardedSlot(this, &TFSaveQuery::OnOK));
     connect(butCancel, &QPushButton::clicked, this, &QDialog::reject);
     LoadMessages();
 }
@@ -66,7 +68,7 @@ void TFSaveQuery::OnOK() {
     }
     int ret = 0;
     try {
-        dmData->RestartTransaction(dmData->transDefault);
+        TWriteUnit unit(*dmData);
         // A query without its owner would be nobody's: refuse rather than
         // store it (the own account may have been renamed since the login).
         const TUser* user = dmData->CurrentUser();
@@ -80,12 +82,10 @@ void TFSaveQuery::OnOK() {
         proc.setInteger(QStringLiteral("ID_USER"), user->Id);
         proc.execute();
         ret = proc.asInteger(QStringLiteral("RET"));
+        // A refused name leaves the unit uncommitted: it rolls back.
         if (ret <= 0)
-            dmData->CommitIfActive(dmData->transDefault);
-        else
-            dmData->RollbackIfActive(dmData->transDefault);
+            unit.commit();
     } catch (const std::exception& error) {
-        dmData->RollbackIfActive(dmData->transDefault);
         TMessageBox::error(this, failureText(m.ErrorUndefined, error));
         return;
     }

@@ -4,30 +4,15 @@
 #include "uErrors.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
+#include "uSlotGuard.h"
+#include "uWindowHooks.h"
 #include "udmData.h"
 
-#include <QAction>
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QListWidget>
-#include <QMenu>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
-
-namespace {
-
-// The main window's drop-down of saved queries, found by name so that this
-// dialog does not depend on the main window.
-QMenu* queriesPopup() {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* menu = window->findChild<QMenu*>(QStringLiteral("popupQueries")))
-            return menu;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 TFSavedQueries::TFSavedQueries(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FSavedQueries"));
@@ -55,8 +40,11 @@ TFSavedQueries::TFSavedQueries(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
     resize(380, 260);
 
-    connect(butExecute, &QPushButton::clicked, this, &TFSavedQueries::ExecuteQuery);
-    connect(listQuery, &QListWidget::itemDoubleClicked, this, &TFSavedQueries::ExecuteQuery);
+    // The incidents list runs the query as it opens.
+    connect(butExecute, &QPushButton::clicked, this,
+            guardedSlot(this, &TFSavedQueries::ExecuteQuery));
+    connect(listQuery, &QListWidget::itemDoubleClicked, this,
+            guardedSlot(this, &TFSavedQueries::ExecuteQuery));
     connect(butDelete, &QPushButton::clicked, this, &TFSavedQueries::DeleteQuery);
     connect(butCancel, &QPushButton::clicked, this, &QDialog::reject);
     LoadMessages();
@@ -92,8 +80,10 @@ int TFSavedQueries::selectedIndex() const {
 
 void TFSavedQueries::ExecuteQuery() {
     const int index = selectedIndex();
-    if (index >= 0)
-        dmData->ExecuteQuery(index);
+    if (index < 0)
+        return;
+    dmData->ExecuteQuery(index);
+    runHook(WindowHooks.openIncidentsList);
 }
 
 void TFSavedQueries::DeleteQuery() {
@@ -108,26 +98,19 @@ void TFSavedQueries::DeleteQuery() {
         return;
     const int id = dmData->QueriesList.at(index).Id;
     try {
-        dmData->RestartTransaction(dmData->transDefault);
+        TWriteUnit unit(*dmData);
         dmData->qrDeleteQuery.setInteger(QStringLiteral("ID_QUERY"), id);
         dmData->qrDeleteQuery.execute();
-        dmData->CommitIfActive(dmData->transDefault);
+        unit.commit();
     } catch (const std::exception& error) {
         // Nothing is removed from the lists: they keep showing what the
         // database still holds.
-        dmData->RollbackIfActive(dmData->transDefault);
         TMessageBox::error(this, failureText(MessagesManager->SavedQueries.ErrorDeleting, error));
         return;
     }
     dmData->QueriesList.removeAt(index);
     delete listQuery->takeItem(index);
-    if (QMenu* popup = queriesPopup()) {
-        const QList<QAction*> entries = popup->actions();
-        if (index < entries.size()) {
-            popup->removeAction(entries.at(index));
-            delete entries.at(index);
-        }
-    }
+    runHook(WindowHooks.queriesChanged);
     listQuery->clearSelection();
     listQuery->setCurrentItem(nullptr);
     if (QListWidgetItem* next = listQuery->item(index))

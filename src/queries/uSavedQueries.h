@@ -11,7 +11,8 @@ class QPushButton;
 //
 // A delete is asked first through the confirmation dialog (FConfirm), with
 // No as the answer Enter gives; once confirmed it is committed at once, so it
-// holds even when the program ends without a clean close. When the database
+// holds even when the program ends without a clean close, and the other views
+// of the list hear of it (WindowHooks.queriesChanged). When the database
 // refuses it, the entry stays and the error is shown with its reason.
 class TFSavedQueries : public QDialog {
     Q_OBJECT

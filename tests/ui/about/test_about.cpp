@@ -2,6 +2,7 @@
 #include "uDbTestKit.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
+#include "uUiTestKit.h"
 #include "udmData.h"
 
 #include <QLabel>
@@ -147,11 +148,11 @@ void TestAbout::closing() {
     QFETCH(bool, escape);
     QFETCH(int, result);
     TAboutBox box;
-    QTimer::singleShot(0, &box, [&box, escape] {
+    const auto answer = uitestkit::answerModal<TAboutBox>([escape](TAboutBox* shown) {
         if (escape)
-            QTest::keyClick(&box, Qt::Key_Escape);
+            QTest::keyClick(shown, Qt::Key_Escape);
         else
-            box.butOK->click();
+            shown->butOK->click();
     });
     QCOMPARE(box.exec(), result);
     QVERIFY(!box.isVisible());

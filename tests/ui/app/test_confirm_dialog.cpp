@@ -1,10 +1,10 @@
 #include "uConfirm.h"
 #include "uMessagesManager.h"
+#include "uUiTestKit.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 // The answer the caller reads for every way of closing the dialog, always
@@ -33,10 +33,8 @@ void TestConfirmDialog::initTestCase() {
 
 QString TestConfirmDialog::ask(const std::function<void(TFConfirm&)>& close) {
     dialog_->QuestionText = QStringLiteral("Are you sure?");
-    QTimer::singleShot(0, dialog_.get(), [this, close] {
-        QVERIFY(QTest::qWaitForWindowActive(dialog_.get()));
-        close(*dialog_);
-    });
+    const auto answer =
+        uitestkit::answerModal<TFConfirm>([&close](TFConfirm* dialog) { close(*dialog); });
     dialog_->exec();
     return dialog_->Answer;
 }

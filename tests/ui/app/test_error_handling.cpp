@@ -1,6 +1,7 @@
 #include "QuilloryApplication.h"
 #include "uErrors.h"
 #include "uMessageBox.h"
+#include "uUiTestKit.h"
 
 #include <QMessageBox>
 #include <QTimer>
@@ -48,19 +49,12 @@ void TestErrorHandling::textIsShownAsWritten() {
     const QString text = QStringLiteral("<b>Subject</b> cannot be stored: <NULL>");
     Qt::TextFormat format = Qt::AutoText;
     QString caption, shownText;
-    QTimer answer;
-    answer.setInterval(10);
-    connect(&answer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
+    const auto answer = uitestkit::answerModal<QMessageBox>([&](QMessageBox* box) {
         format = box->textFormat();
         caption = box->windowTitle();
         shownText = box->text();
-        answer.stop();
         box->accept();
     });
-    answer.start();
     TMessageBox::error(nullptr, text);
     TMessageBox::setRecording(true);
     QCOMPARE(caption, QStringLiteral("Quillory"));

@@ -1,11 +1,17 @@
+#include "StoHtmlHelp.h"
 #include "uFbEnvironment.h"
 #include "uMain.h"
 #include "uMessagesManager.h"
 #include "uSettingsStore.h"
+#include "uWindowHooks.h"
 #include "udmData.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QSettings>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -20,10 +26,17 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void keysRunCommands_data();
+    void keysRunCommands();
+    void keysMoveBetweenChildWindows();
     void optionsCommandByLevel_data();
     void optionsCommandByLevel();
     void trayStateAppliedAfterOptionsCancel();
     void trayOffFromTheTrayMenuKeepsTheWindowReachable();
+    void trayOptionWithoutNotificationAreaMinimisesNormally();
+    void closingEndsTheProgram_data();
+    void closingEndsTheProgram();
+    void helpClosedWhileInTheTrayKeepsTheProgramRunning();
     void closeStoresGeometry();
     void allIncidentsStatement();
     void savedQueriesDropDown();
@@ -33,6 +46,20 @@ private slots:
 
 private:
     QAction* action(const char* name) { return form_->findChild<QAction*>(name); }
+    // As on a desktop with a notification area (the offscreen platform has none).
+    void desktopWithTray() {
+        WindowHooks.trayAvailable = [] { return true; };
+    }
+    // Runs the application's event loop until the program ends or, when it
+    // does not, for the given time; returns the loop's exit code, -1 when it
+    // did not end.
+    static int runProgram(int milliseconds) {
+        QTimer stillRunning;
+        stillRunning.setSingleShot(true);
+        QObject::connect(&stillRunning, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+        stillRunning.start(milliseconds);
+        return QCoreApplication::exec();
+    }
     TMessagesManager catalogue_;
     QTemporaryDir settingsDir_;
     std::unique_ptr<TdmData> data_;
@@ -55,10 +82,11 @@ void TestMainWindow::init() {
     dmData->ProjectIndex = 1;
     form_ = std::make_unique<TMainForm>();
     trayChecked_ = false;
-    form_->commands.trayIconChecked = [this] { return trayChecked_; };
+    WindowHooks.trayIconChecked = [this] { return trayChecked_; };
 }
 
 void TestMainWindow::cleanup() {
+    WindowHooks = {};
     form_.reset();
     dmData = nullptr;
     data_.reset();
@@ -77,7 +105,7 @@ void TestMainWindow::optionsCommandByLevel() {
     QFETCH(bool, optionsShown);
     dmData->SecurityLevel = level;
     int activations = 0;
-    form_->commands.activateOptions = [&activations] { ++activations; };
+    WindowHooks.activateOptions = [&activations] { ++activations; };
     form_->FormActivate();
     QCOMPARE(action("ProgramOptionsItem")->isVisible(), optionsShown);
     QCOMPARE(action("MenuProgramSeparator")->isVisible(), optionsShown);
@@ -89,36 +117,41 @@ void TestMainWindow::optionsCommandByLevel() {
 }
 
 void TestMainWindow::trayStateAppliedAfterOptionsCancel() {
+    desktopWithTray();
     form_->show();
     form_->FormActivate();
     QVERIFY(!form_->trayIcon()->isVisible());
     // The dialog is left with Cancel, but its tray box was ticked.
-    form_->commands.showOptions = [this] { trayChecked_ = true; };
+    WindowHooks.showOptions = [this] { trayChecked_ = true; };
     form_->ShowProgramOptions();
     QVERIFY(form_->trayIcon()->isVisible());
     QVERIFY(form_->minimizeToTray());
-    QVERIFY(form_->taskbarButtonHidden());
+    QVERIFY(!form_->taskbarButtonHidden()); // on screen
 
+    // Minimised, it leaves the taskbar for the tray until the icon calls it back.
     form_->showMinimized();
     QTRY_VERIFY(!form_->isVisible());
+    QVERIFY(form_->taskbarButtonHidden());
     form_->ShowApplicationFromTrayIcon();
     QTRY_VERIFY(form_->isVisible());
     QVERIFY(!form_->isMinimized());
+    QVERIFY(!form_->taskbarButtonHidden());
 
-    form_->commands.showOptions = [this] { trayChecked_ = false; };
+    WindowHooks.showOptions = [this] { trayChecked_ = false; };
     form_->ShowProgramOptions();
     QVERIFY(!form_->trayIcon()->isVisible());
     QVERIFY(!form_->minimizeToTray());
 }
 
 void TestMainWindow::trayOffFromTheTrayMenuKeepsTheWindowReachable() {
+    desktopWithTray();
     trayChecked_ = true;
     form_->show();
     form_->FormActivate();
     form_->showMinimized();
     QTRY_VERIFY(!form_->isVisible());
     // The tray menu's options entry, the tray box cleared there.
-    form_->commands.showOptions = [this] { trayChecked_ = false; };
+    WindowHooks.showOptions = [this] { trayChecked_ = false; };
     form_->findChild<QAction*>("popupTrayOptions")->trigger();
     QVERIFY(!form_->trayIcon()->isVisible());
     QTRY_VERIFY(form_->isVisible()); // back on the taskbar
@@ -126,6 +159,74 @@ void TestMainWindow::trayOffFromTheTrayMenuKeepsTheWindowReachable() {
     form_->showNormal();
     QTest::qWait(20);
     QVERIFY(form_->isVisible()); // and no longer hidden when restored
+}
+
+void TestMainWindow::trayOptionWithoutNotificationAreaMinimisesNormally() {
+    QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable()); // offscreen, like a bare X server
+    trayChecked_ = true;
+    form_->show();
+    form_->FormActivate();
+    QVERIFY(!form_->trayIcon()->isVisible());
+    QVERIFY(!form_->minimizeToTray());
+    WindowHooks.showOptions = [] {};
+    form_->ShowProgramOptions();
+    QVERIFY(!form_->trayIcon()->isVisible());
+
+    // Minimised, it stays on the taskbar: nothing could bring it back from a tray.
+    form_->showMinimized();
+    QTRY_VERIFY(form_->isMinimized());
+    QTest::qWait(50);
+    QVERIFY(form_->isVisible());
+    QVERIFY(!form_->taskbarButtonHidden());
+    form_->showNormal();
+    QTRY_VERIFY(!form_->isMinimized());
+    QVERIFY(form_->isVisible());
+}
+
+void TestMainWindow::closingEndsTheProgram_data() {
+    QTest::addColumn<bool>("inTray");
+    QTest::newRow("help window open, Exit command") << false;
+    QTest::newRow("help window open, hidden in the tray, the tray's Exit") << true;
+}
+
+void TestMainWindow::closingEndsTheProgram() {
+    QFETCH(bool, inTray);
+    TStoHtmlHelpViewer help;
+    WindowHooks.helpContents = [&help] { help.ShowTableOfContents(); };
+    desktopWithTray();
+    trayChecked_ = inTray;
+    form_->show();
+    form_->FormActivate();
+    action("HelpShowDocumentation")->trigger();
+    const QPointer<QWidget> helpWindow = help.window();
+    QVERIFY(helpWindow && helpWindow->isVisible());
+    if (inTray) {
+        form_->showMinimized();
+        QTRY_VERIFY(!form_->isVisible());
+    }
+
+    QTimer::singleShot(0, form_.get(), [this, inTray] {
+        action(inTray ? "popupTrayExit" : "ProgramExitItem")->trigger();
+    });
+    QCOMPARE(runProgram(5000), 0);
+    QVERIFY(!form_->isVisible());
+    QVERIFY(helpWindow.isNull()); // closed with the program
+}
+
+void TestMainWindow::helpClosedWhileInTheTrayKeepsTheProgramRunning() {
+    TStoHtmlHelpViewer help;
+    QVERIFY(help.ShowTableOfContents());
+    desktopWithTray();
+    trayChecked_ = true;
+    form_->show();
+    form_->FormActivate();
+    form_->showMinimized();
+    QTRY_VERIFY(!form_->isVisible());
+
+    QTimer::singleShot(0, help.window(), [&help] { help.window()->close(); });
+    QCOMPARE(runProgram(300), -1);
+    QVERIFY(!help.window());
+    QVERIFY(form_->taskbarButtonHidden());
 }
 
 void TestMainWindow::closeStoresGeometry() {
@@ -143,7 +244,7 @@ void TestMainWindow::closeStoresGeometry() {
 
 void TestMainWindow::allIncidentsStatement() {
     int opened = 0;
-    dmData->OpenIncidentsList = [&opened] { ++opened; };
+    WindowHooks.openIncidentsList = [&opened] { ++opened; };
     action("AllIncidentsItem")->trigger();
     QCOMPARE(dmData->IncidentsSQL, QStringLiteral("SELECT * FROM INCIDENTS WHERE ID_PROJECT = 7"));
     QCOMPARE(opened, 1);
@@ -158,16 +259,16 @@ void TestMainWindow::savedQueriesDropDown() {
     dmData->QueriesList = {{1, QStringLiteral("Open bugs"), QStringLiteral(" AND ID_STATUS = 1")},
                            {2, QStringLiteral("Mine"), QStringLiteral(" AND TO_USER = 4")}};
     form_->ReLoadQueries();
-    dmData->QueriesList.append(
-        {3, QStringLiteral("Just saved"), QStringLiteral(" OR ID_STATUS = 2")});
+    dmData->QueriesList.append({3, QStringLiteral("R&D"), QStringLiteral(" OR ID_STATUS = 2")});
     form_->ReLoadQueries(); // rebuilt at every drop-down: no duplicates, the new one last
+    // What the entries show: a name's "&" is no shortcut mark.
     QStringList names;
     for (QAction* a : popup->actions())
-        names << a->text();
-    QCOMPARE(names, (QStringList{"Open bugs", "Mine", "Just saved"}));
+        names << a->iconText();
+    QCOMPARE(names, (QStringList{"Open bugs", "Mine", "R&D"}));
 
     int opened = 0;
-    dmData->OpenIncidentsList = [&opened] { ++opened; };
+    WindowHooks.openIncidentsList = [&opened] { ++opened; };
     form_->PopuupQueriesClick(popup->actions().at(2));
     QCOMPARE(opened, 1);
     QCOMPARE(dmData->IncidentsSQL,
@@ -181,7 +282,7 @@ void TestMainWindow::languageChangeShowsAtOnce() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("[MainForm]\nMenuProgram=&Programul\n");
     file.close();
-    form_->commands.showOptions = [&] { catalogue_.LoadLanguage(file.fileName()); };
+    WindowHooks.showOptions = [&] { catalogue_.LoadLanguage(file.fileName()); };
     form_->ShowProgramOptions();
     auto* program = form_->findChild<QMenu*>("ProgramItem");
     QCOMPARE(program->title(), QStringLiteral("&Programul"));
@@ -197,6 +298,7 @@ void TestMainWindow::bringToFrontRestoresMinimised_data() {
 
 void TestMainWindow::bringToFrontRestoresMinimised() {
     QFETCH(bool, tray);
+    desktopWithTray();
     trayChecked_ = tray;
     form_->show();
     form_->FormActivate();
@@ -212,3 +314,81 @@ void TestMainWindow::bringToFrontRestoresMinimised() {
 
 QTEST_MAIN(TestMainWindow)
 #include "test_main_window.moc"
+
+void TestMainWindow::keysRunCommands_data() {
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("Ctrl+G: go to an incident") << QKeySequence(Qt::CTRL | Qt::Key_G) << "go to";
+    QTest::newRow("F1: the help") << QKeySequence(Qt::Key_F1) << "help";
+    QTest::newRow("Ctrl+Q: exit, asking about unsaved edits")
+        << QKeySequence(Qt::CTRL | Qt::Key_Q) << "exit";
+}
+
+// The commands' keys work from the window, and its menus show them.
+void TestMainWindow::keysRunCommands() {
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, command);
+    QStringList ran;
+    WindowHooks.goToIncident = [&ran] { ran << "go to"; };
+    WindowHooks.helpContents = [&ran] { ran << "help"; };
+    // The user keeps an editor: the window stays open.
+    WindowHooks.closeModifiedEditors = [&ran] {
+        ran << "exit";
+        return false;
+    };
+    form_->show();
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    QTest::keySequence(form_.get(), keys);
+    QCOMPARE(ran, QStringList{command});
+    QVERIFY(form_->isVisible());
+
+    bool shownInAMenu = false;
+    for (QMenu* menu : form_->findChildren<QMenu*>())
+        for (QAction* entry : menu->actions())
+            shownInAMenu = shownInAMenu || entry->shortcut() == keys;
+    QVERIFY(shownInAMenu);
+}
+
+// Ctrl+Tab moves to the next child window, Ctrl+W and Ctrl+F4 close the
+// active one; the Window menu lists the children by their titles.
+void TestMainWindow::keysMoveBetweenChildWindows() {
+    form_->show();
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    QMdiArea* area = form_->mdiArea();
+    QList<QPointer<QMdiSubWindow>> children;
+    for (const QString& title :
+         {QStringLiteral("All incidents"), QStringLiteral("Incidents - Mine"),
+          QStringLiteral("Browse incidents")}) {
+        auto* content = new QLineEdit;
+        content->setWindowTitle(title);
+        QMdiSubWindow* child = area->addSubWindow(content);
+        child->setAttribute(Qt::WA_DeleteOnClose);
+        child->show();
+        children << child;
+    }
+    area->setActiveSubWindow(children[0]);
+    QTRY_COMPARE(area->activeSubWindow(), children[0].data());
+
+    QMenu* windowMenu = form_->findChild<QMenu*>(QStringLiteral("WindowsItem"));
+    QVERIFY(windowMenu);
+    emit windowMenu->aboutToShow();
+    QStringList listed;
+    for (QAction* entry : windowMenu->actions())
+        if (entry->property("childWindowEntry").toBool() && !entry->isSeparator())
+            listed << entry->text();
+    QCOMPARE(listed, QStringList({"All incidents", "Incidents - Mine", "Browse incidents"}));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Control);
+    QTRY_VERIFY(area->activeSubWindow() != children[0].data());
+    QMdiSubWindow* next = area->activeSubWindow();
+
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence(Qt::CTRL | Qt::Key_W));
+    QTRY_VERIFY(!next->isVisible() || !area->subWindowList().contains(next));
+    QCOMPARE(area->subWindowList().size(), 2);
+    QVERIFY(area->activeSubWindow());
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence(Qt::CTRL | Qt::Key_F4));
+    QTRY_COMPARE(area->subWindowList().size(), 1);
+}

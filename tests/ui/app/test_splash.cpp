@@ -1,9 +1,8 @@
 #include "uMessageBox.h"
 #include "uSplash.h"
+#include "uUiTestKit.h"
 
-#include <QApplication>
 #include <QMessageBox>
-#include <QTimer>
 #include <QtTest>
 
 // The splash stays on top of every other window; a message shown while it
@@ -19,22 +18,13 @@ void TestSplash::stepsAsideForAMessage() {
     splash.show();
     QVERIFY(splash.isVisible());
 
-    bool boxShown = false;
     bool splashVisibleMeanwhile = true;
-    QTimer answer;
-    answer.setInterval(10);
-    connect(&answer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        boxShown = true;
+    const auto answer = uitestkit::answerModal<QMessageBox>([&](QMessageBox* box) {
         splashVisibleMeanwhile = splash.isVisible();
-        answer.stop();
         box->accept();
     });
-    answer.start();
     TMessageBox::error(nullptr, QStringLiteral("The Firebird file firebird.msg is missing."));
-    QVERIFY(boxShown);
+    QVERIFY(answer->seen);
     QVERIFY(!splashVisibleMeanwhile);
 }
 

@@ -2,26 +2,32 @@
 // {Reports, User interface}, Documentation, Server > {Database, Mail}; every
 // folder holds incidents, six incidents are in no folder).
 #include "uBrowse.h"
-#include "uBrowseList.h"
 #include "uFolder.h"
 #include "uFolderPathBox.h"
-#include "uFolderTestKit.h"
 #include "uFolderTree.h"
-#include "uWorkspace.h"
+#include "uIncidentsModel.h"
+#include "uIncidentsProxyModel.h"
+#include "uUiTestKit.h"
+#include "uWindowHooks.h"
+#include "udmData.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <memory>
 
-using namespace foldertest;
+using namespace uitestkit;
 
 namespace {
 QStringList childTexts(const QTreeWidgetItem* node) {
@@ -40,8 +46,6 @@ QTreeWidgetItem* nodeNamed(QTreeWidget* tree, const QString& name) {
 class TestBrowse : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { startSuite(); }
-    void cleanupTestCase() { endSuite(); }
     void init();
     void cleanup();
 
@@ -55,6 +59,7 @@ private slots:
     void openingAndCreatingIncidents();
     void deleteIncident_data();
     void deleteIncident();
+    void sortedFilteredRowsOpenAndDeleteTheirIncident();
     void enterOnADeletionQuestionKeeps_data();
     void enterOnADeletionQuestionKeeps();
     void folderNotEmptyRefused_data();
@@ -67,23 +72,29 @@ private slots:
     void refreshReturnsToProjectNode();
     void projectNodeHasNoFolderCommands();
     void activationInWorkspaceReloadsList();
+    void readErrorInASlotIsShown_data();
+    void readErrorInASlotIsShown();
+    void keysAct_data();
+    void keysAct();
+    void f5ReloadsFromTheDatabase();
 
 private:
     void openBrowser();
     void select(const QString& name);
     QList<int> listedIds();
+    Fixture kit_;
     QString path_;
     std::unique_ptr<TFBrowseIncidents> browser_;
 };
 
 void TestBrowse::init() {
-    path_ = login();
+    kit_.startTest();
+    path_ = kit_.logInToNewDemo();
 }
 
 void TestBrowse::cleanup() {
     browser_.reset();
-    Workspace::OpenIncidentEditor = nullptr;
-    logout();
+    kit_.endTest();
 }
 
 void TestBrowse::openBrowser() {
@@ -104,7 +115,7 @@ void TestBrowse::select(const QString& name) {
 QList<int> TestBrowse::listedIds() {
     QList<int> ids;
     for (int row = 0; row < browser_->listModel->rowCount(); ++row)
-        ids << browser_->listModel->IncidentId(row);
+        ids << browser_->listModel->incidentId(row);
     return ids;
 }
 
@@ -175,19 +186,19 @@ void TestBrowse::listShowsIncidentsOfSelectedNode() {
     QCOMPARE(browser_->CurrentFolderId, folder.isEmpty() ? 0 : folderId(path_, folder));
 
     // The first row's cells, as the views of the workspace write them.
-    const TBrowseIncidentsModel* model = browser_->listModel;
+    const TIncidentsModel* model = browser_->listModel;
     const auto cell = [model](int column) {
         return model->data(model->index(0, column)).toString();
     };
-    QCOMPARE(cell(TBrowseIncidentsModel::ColumnID), expected.first().at(0).toString());
-    QCOMPARE(cell(TBrowseIncidentsModel::ColumnSubject), expected.first().at(1).toString());
-    QCOMPARE(cell(TBrowseIncidentsModel::ColumnState),
+    QCOMPARE(cell(TIncidentsModel::ColumnID), expected.first().at(0).toString());
+    QCOMPARE(cell(TIncidentsModel::ColumnSubject), expected.first().at(1).toString());
+    QCOMPARE(cell(TIncidentsModel::ColumnState),
              dmData->StatusList.at(expected.first().at(2).toInt() - 1).Description);
     const int from = expected.first().at(3).toInt();
     for (const TUser& user : dmData->UsersList)
         if (user.Id == from)
-            QCOMPARE(cell(TBrowseIncidentsModel::ColumnFrom), user.Name);
-    QVERIFY(!cell(TBrowseIncidentsModel::ColumnCreateDate).isEmpty());
+            QCOMPARE(cell(TIncidentsModel::ColumnFrom), user.Name);
+    QVERIFY(!cell(TIncidentsModel::ColumnCreateDate).isEmpty());
     QVERIFY(!model->data(model->index(0, 0), Qt::DecorationRole).value<QIcon>().isNull());
 }
 
@@ -227,7 +238,7 @@ void TestBrowse::guestRestrictions() {
 
 void TestBrowse::openingAndCreatingIncidents() {
     QList<QPair<int, int>> opened;
-    Workspace::OpenIncidentEditor = [&opened] {
+    WindowHooks.openIncidentEditor = [&opened] {
         opened << qMakePair(dmData->IncidentToOpen, dmData->NewIncidentFolder);
     };
     openBrowser();
@@ -236,9 +247,9 @@ void TestBrowse::openingAndCreatingIncidents() {
     browser_->SelectIncident(); // no row selected: nothing happens
     QVERIFY(opened.isEmpty());
 
-    const int second = browser_->listModel->IncidentId(1);
+    const int second = browser_->listModel->incidentId(1);
     QTreeView* list = browser_->ViewList;
-    const QRect rect = list->visualRect(browser_->listModel->index(1, 1));
+    const QRect rect = list->visualRect(list->model()->index(1, 1));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
     QCOMPARE(opened.size(), 1);
@@ -261,10 +272,12 @@ void TestBrowse::deleteIncident() {
     QFETCH(QString, answer);
     QFETCH(bool, deleted);
     openBrowser();
+    QAbstractItemModelTester tester(browser_->listModel,
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
     select("Documentation");
     const QList<int> before = listedIds();
     const int victim = before.at(1);
-    browser_->ViewList->setCurrentIndex(browser_->listModel->index(1, 0));
+    browser_->ViewList->setCurrentIndex(browser_->ViewList->model()->index(1, 0));
     auto confirm = answerConfirm(answer);
     browser_->MenuDeleteIncident->trigger();
     QVERIFY(confirm->seen);
@@ -279,6 +292,41 @@ void TestBrowse::deleteIncident() {
     QCOMPARE(scalar(path_, count.arg("INCIDENTS").arg(victim)), deleted ? 0 : 1);
     if (deleted)
         QCOMPARE(scalar(path_, count.arg("HISTORY").arg(victim)), 0);
+}
+
+void TestBrowse::sortedFilteredRowsOpenAndDeleteTheirIncident() {
+    QList<int> opened;
+    WindowHooks.openIncidentEditor = [&opened] { opened << dmData->IncidentToOpen; };
+    openBrowser();
+    select("Documentation");
+    const QList<int> before = listedIds();
+    QVERIFY(before.size() >= 2);
+    // Descending by ID, then narrowed to what every row of the folder holds.
+    QTreeView* list = browser_->ViewList;
+    list->sortByColumn(TIncidentsModel::ColumnID, Qt::DescendingOrder);
+    QTest::keyClicks(browser_->editFilter, "#");
+    TIncidentsProxyModel* shown = browser_->listShown;
+    QCOMPARE(shown->rowCount(), before.size());
+    QCOMPARE(browser_->lbFilterCount->text(), QString("%1 of %1").arg(before.size()));
+    const int victim = *std::max_element(before.begin(), before.end());
+    QVERIFY(victim != before.first()); // the view's first row is not the model's
+
+    list->setCurrentIndex(shown->index(0, 0));
+    browser_->SelectIncident();
+    QCOMPARE(opened, QList<int>{victim});
+
+    auto confirm = answerConfirm("Yes");
+    browser_->MenuDeleteIncident->trigger();
+    QVERIFY(confirm->seen);
+    QList<int> expected = before;
+    expected.removeOne(victim);
+    QCOMPARE(listedIds(), expected);
+    const QString count = "SELECT COUNT(*) FROM INCIDENTS WHERE ID_INCIDENT = %1";
+    QCOMPARE(scalar(path_, count.arg(victim)), 0);
+    QCOMPARE(scalar(path_, count.arg(before.first())), 1);
+
+    QTest::keyClick(browser_->editFilter, Qt::Key_Escape);
+    QVERIFY(browser_->lbFilterCount->text().isEmpty());
 }
 
 void TestBrowse::enterOnADeletionQuestionKeeps_data() {
@@ -297,7 +345,7 @@ void TestBrowse::enterOnADeletionQuestionKeeps() {
     select(folder ? "Empty" : "Documentation");
     const QList<int> incidents = listedIds();
     if (!folder)
-        browser_->ViewList->setCurrentIndex(browser_->listModel->index(0, 0));
+        browser_->ViewList->setCurrentIndex(browser_->ViewList->model()->index(0, 0));
     FConfirm->QuestionText.clear();
     auto confirm = answerConfirm("Enter");
     (folder ? browser_->MenuDeleteFolder : browser_->MenuDeleteIncident)->trigger();
@@ -456,7 +504,7 @@ void TestBrowse::deleteIncidentLockedElsewhere() {
         QString("UPDATE INCIDENTS SET DESCRIPTION = 'busy' WHERE ID_INCIDENT = %1").arg(victim));
     edit.execute();
 
-    browser_->ViewList->setCurrentIndex(browser_->listModel->index(0, 0));
+    browser_->ViewList->setCurrentIndex(browser_->ViewList->model()->index(0, 0));
     auto confirm = answerConfirm("Yes");
     browser_->MenuDeleteIncident->trigger();
     QVERIFY(confirm->seen);
@@ -502,9 +550,9 @@ void TestBrowse::activationInWorkspaceReloadsList() {
     area.show();
     area.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&area));
-    Workspace::ChildArea = &area;
+    WindowHooks.childArea = &area;
     OpenBrowseWindow();
-    Workspace::ChildArea = nullptr;
+    WindowHooks.childArea = nullptr;
     QCOMPARE(area.subWindowList().size(), 1);
     QMdiSubWindow* frame = area.subWindowList().first();
     auto* browser = qobject_cast<TFBrowseIncidents*>(frame->widget());
@@ -533,5 +581,140 @@ void TestBrowse::activationInWorkspaceReloadsList() {
     QTRY_VERIFY(closed.isNull());
 }
 
+void TestBrowse::readErrorInASlotIsShown_data() {
+    QTest::addColumn<bool>("timer"); // the delayed selection, or the refresh button
+    QTest::newRow("selection delay") << true;
+    QTest::newRow("refresh button") << false;
+}
+
+void TestBrowse::readErrorInASlotIsShown() {
+    QFETCH(bool, timer);
+    openBrowser();
+    dmData->CloseConnection(); // the database is gone
+    if (timer)
+        browser_->treeList->setCurrentItem(nodeNamed(browser_->treeList, "Reports"));
+    else
+        browser_->butRefresh->click();
+    QTRY_VERIFY(!browser_->SelectionPending());
+    // The error's own text, as for any read that fails; the window stays.
+    const auto shown = TMessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().kind, TMessageBox::Kind::Error);
+    QCOMPARE(shown.first().text, QString("The database is not connected."));
+    QVERIFY(browser_->isVisible());
+}
+
 QTEST_MAIN(TestBrowse)
 #include "test_browse.moc"
+
+void TestBrowse::keysAct_data() {
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("onTree"); // else on the incident list
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("opened");   // the editor opened: "id,folder", "" for none
+    QTest::addColumn<QString>("question"); // the confirmation asked, answered Yes
+    QTest::addColumn<bool>("deleted");     // the list's second incident
+
+    const QString incident = "Are you sure you want to delete this incident ?";
+    const QString folder = "Are you sure you want to delete this folder ?";
+    const QKeySequence enter(Qt::Key_Return), del(Qt::Key_Delete), add(Qt::CTRL | Qt::Key_N);
+    QTest::newRow("Enter opens the selected incident")
+        << int(slAdministrator) << false << enter << "second"
+        << "" << false;
+    QTest::newRow("Ctrl+N adds an incident in the folder")
+        << int(slAdministrator) << false << add << "new"
+        << "" << false;
+    QTest::newRow("Ctrl+N: guests add nothing") << int(slGuest) << false << add << ""
+                                                << "" << false;
+    QTest::newRow("Delete asks, then deletes the incident")
+        << int(slAdministrator) << false << del << "" << incident << true;
+    QTest::newRow("Delete: guests may delete")
+        << int(slGuest) << false << del << "" << incident << true;
+    QTest::newRow("Delete on the tree deletes the folder")
+        << int(slAdministrator) << true << del << "" << folder << false;
+}
+
+// The keys of the browser run its commands, within what the user's level
+// allows; they reach the command from the list or tree that has the focus.
+void TestBrowse::keysAct() {
+    QFETCH(int, level);
+    QFETCH(bool, onTree);
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, opened);
+    QFETCH(QString, question);
+    QFETCH(bool, deleted);
+    QStringList editors;
+    WindowHooks.openIncidentEditor = [&editors] {
+        editors
+            << QStringLiteral("%1,%2").arg(dmData->IncidentToOpen).arg(dmData->NewIncidentFolder);
+    };
+    dmData->SecurityLevel = level;
+    if (onTree)
+        SaveFolder(*dmData, 0, 0, demoProject, "Empty");
+    openBrowser();
+    browser_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(browser_.get()));
+    select(onTree ? "Empty" : "Documentation");
+    const QList<int> before = listedIds();
+    if (!onTree)
+        browser_->ViewList->setCurrentIndex(browser_->ViewList->model()->index(1, 0));
+    QWidget* target = onTree ? static_cast<QWidget*>(browser_->treeList) : browser_->ViewList;
+    target->setFocus();
+    QTRY_VERIFY(target->hasFocus());
+
+    auto confirm = answerConfirm("Yes");
+    if (question.isEmpty())
+        confirm.reset();
+    else
+        FConfirm->QuestionText.clear();
+    QTest::keySequence(target, keys);
+
+    QStringList expectedEditors;
+    if (opened == "second")
+        expectedEditors << QStringLiteral("%1,0").arg(before.at(1)); // no new incident's folder
+    else if (opened == "new")
+        expectedEditors << QStringLiteral("-1,%1").arg(folderId(path_, "Documentation"));
+    QCOMPARE(editors, expectedEditors);
+    if (!question.isEmpty()) {
+        QVERIFY(confirm->seen);
+        QCOMPARE(FConfirm->QuestionText, question);
+    }
+    if (onTree) {
+        QCOMPARE(folderId(path_, "Empty"), -1);
+    } else {
+        QList<int> expected = before;
+        if (deleted)
+            expected.removeAt(1);
+        QCOMPARE(listedIds(), expected);
+        const QString count = "SELECT COUNT(*) FROM INCIDENTS WHERE ID_INCIDENT = %1";
+        QCOMPARE(scalar(path_, count.arg(before.at(1))), deleted ? 0 : 1);
+    }
+    // The context menu opens, too, and shows the keys.
+    QCOMPARE(browser_->popupMenu->actions().first(), browser_->MenuOpenIncident);
+    QCOMPARE(browser_->MenuOpenIncident->shortcut(), QKeySequence(Qt::Key_Enter));
+}
+
+// F5 reads the project again: an incident filed meanwhile by another
+// workstation shows.
+void TestBrowse::f5ReloadsFromTheDatabase() {
+    openBrowser();
+    browser_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(browser_.get()));
+    const int before = browser_->listModel->rowCount();
+    {
+        TdmData other;
+        other.OpenConnection(QString(), path_, "SYSDBA", QString());
+        TFbQuery query(&other.dbServer, &other.transDefault);
+        query.setSQL("EXECUTE PROCEDURE ADD_EDIT_INCIDENT(-1, 0, 'Filed elsewhere', '', '1', "
+                     "(SELECT ID_USER FROM USERS WHERE NAME = 'admin' AND ID_PROJECT = 1), "
+                     "(SELECT ID_USER FROM USERS WHERE NAME = 'admin' AND ID_PROJECT = 1), "
+                     "(SELECT ID_USER FROM USERS WHERE NAME = 'admin' AND ID_PROJECT = 1), "
+                     "1, 1, 1, 1, 1)");
+        query.execute();
+        other.CommitIfActive(other.transDefault);
+    }
+    QCOMPARE(browser_->listModel->rowCount(), before);
+    browser_->ViewList->setFocus();
+    QTest::keyClick(browser_->ViewList, Qt::Key_F5);
+    QTRY_COMPARE(browser_->listModel->rowCount(), before + 1);
+}

@@ -1,9 +1,8 @@
 // The incident editor on a real embedded demo database, logged in as the
-// login would leave the data module, with the real confirmation and options
-// dialogs and a real SMTP receiver on the loopback.
+// login would leave the data module, with the real confirmation dialog and a
+// real SMTP receiver on the loopback.
 #include "uConfirm.h"
 #include "uDateTimeText.h"
-#include "uDbTestKit.h"
 #include "uFbError.h"
 #include "uFolderPathBox.h"
 #include "uIncidentDetails.h"
@@ -11,16 +10,18 @@
 #include "uIncidentMemo.h"
 #include "uIncidentRecord.h"
 #include "uLogin.h"
+#include "uMain.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
 #include "uNotificationMail.h"
-#include "uOptions.h"
 #include "uSettingsStore.h"
 #include "uTestSmtpServer.h"
-#include "uWorkspace.h"
+#include "uUiTestKit.h"
+#include "uWindowHooks.h"
 #include "udmData.h"
 
 #include <QComboBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -30,7 +31,6 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
 #include <memory>
@@ -59,7 +59,8 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void cleanupTestCase();
+    void goToIncident_data();
+    void goToIncident();
 
     void existingIncidentShowsEveryField();
     void historyInPathOrderWithEmptyUnknowns();
@@ -70,7 +71,10 @@ private slots:
     void newIncidentTakesDefaults();
     void closeQuestion_data();
     void closeQuestion();
-    void guestCannotSave();
+    void guestSeesTheIncidentReadOnly();
+    void tabMovesOnAndTheCaretWaitsUnderTheStamp();
+    void exitAsksForEachModifiedEditor_data();
+    void exitAsksForEachModifiedEditor();
     void trailingBlankLoginCreatesIncident();
     void failedSaveKeepsEdits_data();
     void failedSaveKeepsEdits();
@@ -83,11 +87,15 @@ private:
     std::unique_ptr<TFIncidentDetails> open(int incidentId, int newFolder = 0);
     // Answers the next confirmation question with the button of that name.
     void answerNextQuestion(const QString& button);
+    // Answers the coming questions with these buttons, in order; calls
+    // asked() as each question shows.
+    void answerQuestions(QStringList buttons, const std::function<void()>& asked);
     QVariant value(const QString& sql);
     void run(const QString& sql);
     int idOf(const QString& table, const QString& key, const QString& where);
 
-    QTemporaryDir settingsFolder_;
+    uitestkit::Fixture kit_;
+    std::vector<std::unique_ptr<uitestkit::ModalAnswer>> answers_;
     TTestSmtpServer receiver_;
     quint16 port_ = 0;
     QString path_;
@@ -95,55 +103,23 @@ private:
 };
 
 void TestIncidentEditor::initTestCase() {
-    QVERIFY(settingsFolder_.isValid());
     // The history's order follows the user's collation; the C locale has none.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder_.path());
-    dbtestkit::prepare();
-    MessagesManager = new TMessagesManager;
-    MessagesManager->LoadLanguage(languageFilePath("English"));
-    TMessageBox::setRecording(true);
-    FConfirm = new TFConfirm;
     port_ = receiver_.start();
     QVERIFY(port_ != 0);
 }
 
-void TestIncidentEditor::cleanupTestCase() {
-    delete FConfirm;
-    FConfirm = nullptr;
-    delete MessagesManager;
-    MessagesManager = nullptr;
-}
-
 void TestIncidentEditor::init() {
-    {
-        QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Varnetic", "Quillory");
-        settings.clear();
-    }
-    TMessageBox::takeShown();
+    kit_.startTest();
     receiver_.takeMails();
     NotificationMail::SmtpPort = port_;
     questions_ = 0;
-    path_ = dbtestkit::newDatabase(true);
-    dmData = new TdmData;
-    dmData->OpenConnection(QString(), path_, "SYSDBA", QString());
-    dmData->UserName = "admin";
-    dmData->SecurityLevel = slAdministrator;
-    dmData->LoadActiveProjects();
-    dmData->LoadUsers(demoProject);
-    dmData->LoadAllProjects(demoProject);
-    QVERIFY(dmData->LoadLookupLists(false));
-    dmData->UpdateQueriesList();
-    FOptions = new TFOptions;
-    FOptions->ActivateDefaults();
+    path_ = kit_.logInToNewDemo();
 }
 
 void TestIncidentEditor::cleanup() {
-    delete FOptions;
-    FOptions = nullptr;
-    dmData->CloseConnection();
-    delete dmData;
-    dmData = nullptr;
+    answers_.clear();
+    kit_.endTest();
 }
 
 std::unique_ptr<TFIncidentDetails> TestIncidentEditor::open(int incidentId, int newFolder) {
@@ -158,31 +134,32 @@ std::unique_ptr<TFIncidentDetails> TestIncidentEditor::open(int incidentId, int 
 }
 
 void TestIncidentEditor::answerNextQuestion(const QString& button) {
+    answers_.push_back(uitestkit::answerModal<TFConfirm>([this, button](TFConfirm* confirm) {
+        ++questions_;
+        confirm->findChild<QPushButton*>(button)->click();
+    }));
+}
+
+void TestIncidentEditor::answerQuestions(QStringList buttons, const std::function<void()>& asked) {
     auto* timer = new QTimer(this);
-    connect(timer, &QTimer::timeout, this, [this, timer, button] {
+    connect(timer, &QTimer::timeout, this, [this, timer, buttons, asked]() mutable {
+        if (buttons.isEmpty()) {
+            timer->deleteLater();
+            timer->stop();
+            return;
+        }
         if (!FConfirm->isVisible())
             return;
         ++questions_;
-        timer->deleteLater();
-        timer->stop();
-        FConfirm->findChild<QPushButton*>(button)->click();
+        asked();
+        FConfirm->findChild<QPushButton*>(buttons.takeFirst())->click();
     });
     timer->start(10);
 }
 
 // Read on an attachment of its own: only committed rows are seen.
 QVariant TestIncidentEditor::value(const QString& sql) {
-    TFbConnection connection;
-    connection.open(QString(), path_, "SYSDBA", QString());
-    TFbTransaction transaction(&connection);
-    TFbQuery query(&connection, &transaction);
-    query.setSQL(sql);
-    query.open();
-    const QVariant result = query.next() ? query.value(0) : QVariant();
-    query.close();
-    transaction.commit();
-    connection.close();
-    return result;
+    return uitestkit::value(path_, sql);
 }
 
 void TestIncidentEditor::run(const QString& sql) {
@@ -227,13 +204,17 @@ void TestIncidentEditor::existingIncidentShowsEveryField() {
     QCOMPARE(g->lbCreatedDate->text(), DateTimeText(started));
     QVERIFY(!g->lbModifiedDate->text().isEmpty());
 
+    QVERIFY(!editor->lbReadOnly->isVisible());
+    QVERIFY(!g->Memo->isReadOnly());
+    // The stamp under the text, and a line for the caret under the stamp.
     const QStringList memo = g->Memo->toPlainText().split('\n');
-    QCOMPARE(memo.size(), 3);
+    QCOMPARE(memo.size(), 4);
     QCOMPARE(memo.at(0), QString("Fixed in the next build."));
     QCOMPARE(memo.at(1), QString());
     QVERIFY2(memo.at(2).startsWith("[ admin " + ShortDateText(QDate::currentDate()) + " "),
              qPrintable(memo.at(2)));
     QVERIFY(memo.at(2).endsWith(" ]"));
+    QCOMPARE(memo.at(3), QString());
 
     const QTreeWidget* history = editor->ViewHistoryList;
     QCOMPARE(history->columnCount(), 12);
@@ -365,15 +346,17 @@ void TestIncidentEditor::failedLoadOffersNoSave() {
 }
 
 void TestIncidentEditor::newIncidentTakesDefaults_data() {
-    QTest::addColumn<QList<int>>("stored"); // DefaultState, Priority, Severity, Category
-    QTest::addColumn<QString>("folder");    // empty: the project root
-    QTest::addColumn<QList<int>>("ids");    // expected status, priority, severity, category ids
+    // DefaultState, Priority, Severity, Category; empty: nothing stored.
+    QTest::addColumn<QList<int>>("stored");
+    QTest::addColumn<QString>("folder"); // empty: the project root
+    QTest::addColumn<QList<int>>("ids"); // expected status, priority, severity, category ids
     QTest::addColumn<QString>("path");
     QTest::newRow("stored positions, sub-folder")
         << QList<int>{2, 0, 1, 3} << "Reports" << QList<int>{3, 1, 2, 4}
         << "\\Demo\\Client\\Reports";
     QTest::newRow("no choice and out of range take the first entry, project root")
         << QList<int>{-1, 99, -1, 2} << "" << QList<int>{1, 1, 1, 3} << "\\Demo";
+    QTest::newRow("nothing stored") << QList<int>{} << "" << QList<int>{2, 4, 1, 1} << "\\Demo";
 }
 
 void TestIncidentEditor::newIncidentTakesDefaults() {
@@ -381,14 +364,14 @@ void TestIncidentEditor::newIncidentTakesDefaults() {
     QFETCH(QString, folder);
     QFETCH(QList<int>, ids);
     QFETCH(QString, path);
-    {
+    // No options dialog: the editor reads the stored defaults itself.
+    if (!stored.isEmpty()) {
         SettingsStore store(SettingsStore::OpenMode::Create);
         store.WriteInteger("DefaultState", stored.at(0));
         store.WriteInteger("DefaultPriority", stored.at(1));
         store.WriteInteger("DefaultSeverity", stored.at(2));
         store.WriteInteger("DefaultCategory", stored.at(3));
     }
-    FOptions->ActivateDefaults();
     const int folderId =
         folder.isEmpty() ? 0 : idOf("FOLDERS", "ID_FOLDER", QString("NAME = '%1'").arg(folder));
     const int before = value("SELECT COUNT(*) FROM INCIDENTS").toInt();
@@ -407,7 +390,8 @@ void TestIncidentEditor::newIncidentTakesDefaults() {
     QCOMPARE(g->comboLastModified->currentText(), QString("admin"));
     QCOMPARE(g->comboPath->PathText(), path);
     QVERIFY(g->Memo->toPlainText().startsWith("[ admin "));
-    QVERIFY(!g->Memo->toPlainText().contains('\n'));
+    QVERIFY(g->Memo->toPlainText().endsWith(" ]\n")); // the caret's line under the stamp
+    QCOMPARE(g->Memo->toPlainText().count('\n'), 1);
     QVERIFY(g->lbCreatedDate->text().startsWith(ShortDateText(QDate::currentDate())));
     QCOMPARE(editor->ViewHistoryList->topLevelItemCount(), 0);
     QVERIFY(editor->IsModified);
@@ -427,7 +411,7 @@ void TestIncidentEditor::newIncidentTakesDefaults() {
     QCOMPARE(value("SELECT ID_SEVERITY" + row).toInt(), ids.at(2));
     QCOMPARE(value("SELECT ID_CATEGORY" + row).toInt(), ids.at(3));
     QCOMPARE(value("SELECT PROJECT_VERSION" + row).toString(), QString("1.2.0"));
-    QCOMPARE(value("SELECT TEXT" + row).toString(), g->Memo->toPlainText());
+    QCOMPARE(value("SELECT TEXT" + row).toString(), g->Memo->toPlainText().chopped(1));
     const int admin = dmData->CurrentUser()->Id;
     QCOMPARE(value("SELECT FROM_USER" + row).toInt(), admin);
     QCOMPARE(value("SELECT LAST_MODIFIED_BY" + row).toInt(), admin);
@@ -486,8 +470,10 @@ void TestIncidentEditor::closeQuestion() {
     QCOMPARE(subjectSaved, saved && change == "subject");
     QCOMPARE(value("SELECT ID_PARENT" + row).toInt(),
              saved && change == "folder" ? mail : oldParent);
-    // The stamp lines go to the database only with a real change.
-    QCOMPARE(value("SELECT TEXT" + row).toString(), saved ? MemoTextToStored(memo) : oldText);
+    // The stamp lines go to the database only with a real change; the caret's
+    // empty line under the stamp is no text.
+    QCOMPARE(value("SELECT TEXT" + row).toString(),
+             saved ? MemoTextToStored(memo.chopped(1)) : oldText);
     if (!closed) {
         QVERIFY(editor->isVisible());
         QCOMPARE(g->Memo->toPlainText(), memo);
@@ -496,19 +482,202 @@ void TestIncidentEditor::closeQuestion() {
     }
 }
 
-void TestIncidentEditor::guestCannotSave() {
+void TestIncidentEditor::guestSeesTheIncidentReadOnly() {
     dmData->UserName = "guest";
     dmData->SecurityLevel = slGuest;
     const int id = idOf("INCIDENTS", "ID_INCIDENT", "DESCRIPTION = 'Wrong total in report #1'");
+    const QString row = QString(" FROM INCIDENTS WHERE ID_INCIDENT = %1").arg(id);
+    const QString text = value("SELECT TEXT" + row).toString();
     auto editor = open(id);
-    editor->tabGeneral->editSubject->setText("Guest was here");
+    QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+    TIncidentGeneralPage* g = editor->tabGeneral;
+
+    // Said from the start, in the window.
+    QVERIFY(editor->lbReadOnly->isVisible());
+    QCOMPARE(editor->lbReadOnly->text(),
+             QString("Your guest account does not have privilege to  modify incidents."));
+    for (const QLineEdit* edit : {g->editVersion, g->editSubject})
+        QVERIFY2(edit->isReadOnly(), qPrintable(edit->objectName()));
+    QVERIFY(g->Memo->isReadOnly());
+    for (const QComboBox* box :
+         {static_cast<QComboBox*>(g->comboPath), g->comboState, g->comboPriority, g->comboSeverity,
+          g->comboCategory, g->comboFrom, g->comboTo, g->comboLastModified})
+        QVERIFY2(!box->isEnabled(), qPrintable(box->objectName()));
+    // The incident as stored: no stamp of a note that cannot be written.
+    QCOMPARE(g->Memo->toPlainText(), StoredTextToMemo(text));
+
+    // Typing goes nowhere, so nothing is lost at the close.
+    QTest::keyClicks(g->editSubject, "Guest was here");
+    QTest::keyClicks(g->Memo, "A note");
+    QTest::keyClick(g->Memo, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(g->editSubject->text(), QString("Wrong total in report #1"));
+    QCOMPARE(g->Memo->toPlainText(), StoredTextToMemo(text));
+    QVERIFY(!editor->HasUnsavedChanges());
     QVERIFY(editor->close());
     QCOMPARE(questions_, 0);
-    QCOMPARE(boxTexts(TMessageBox::takeShown()),
-             QStringList{"Your guest account does not have privilege to  modify incidents."});
-    QCOMPARE(value(QString("SELECT DESCRIPTION FROM INCIDENTS WHERE ID_INCIDENT = %1").arg(id))
-                 .toString(),
-             QString("Wrong total in report #1"));
+    QCOMPARE(TMessageBox::takeShown().size(), 0);
+    QCOMPARE(value("SELECT DESCRIPTION" + row).toString(), QString("Wrong total in report #1"));
+    QCOMPARE(value("SELECT TEXT" + row).toString(), text);
+}
+
+void TestIncidentEditor::tabMovesOnAndTheCaretWaitsUnderTheStamp() {
+    // A description longer than the memo shows at once.
+    const int id = idOf("INCIDENTS", "ID_INCIDENT", "DESCRIPTION = 'Wrong total in report #1'");
+    QStringList lines;
+    for (int i = 1; i <= 200; ++i)
+        lines << QString("Line %1").arg(i);
+    run(QString("UPDATE INCIDENTS SET TEXT = '%1' WHERE ID_INCIDENT = %2")
+            .arg(lines.join("\r\n"))
+            .arg(id));
+
+    // In the workspace beside another child window, as in the program: the
+    // workspace switches its child windows with Ctrl+Tab.
+    QMdiArea area;
+    area.resize(900, 700);
+    area.show();
+    area.addSubWindow(new QWidget)->show();
+    WindowHooks.childArea = &area;
+    dmData->IncidentToOpen = id;
+    OpenIncidentEditorWindow();
+    WindowHooks.childArea = nullptr;
+    QVERIFY(QTest::qWaitForWindowActive(&area));
+    QMdiSubWindow* frame = area.activeSubWindow();
+    auto* editor = qobject_cast<TFIncidentDetails*>(frame->widget());
+    QVERIFY(editor);
+    TIncidentMemo* memo = editor->tabGeneral->Memo;
+
+    // The caret waits on an empty line under the stamp, in sight.
+    const QString opened = memo->toPlainText();
+    QVERIFY(opened.startsWith(lines.join('\n') + "\n\n[ admin "));
+    QVERIFY(opened.endsWith(" ]\n"));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(memo));
+    QCOMPARE(memo->textCursor().position(), int(opened.length()));
+    QTRY_VERIFY(memo->viewport()->rect().contains(memo->cursorRect()));
+
+    // Tab moves on to the next control and types nothing.
+    QTest::keyClick(memo, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != memo);
+    QVERIFY(editor->isAncestorOf(QApplication::focusWidget()));
+    QCOMPARE(memo->toPlainText(), opened);
+    QVERIFY(!editor->IsModified);
+
+    // Ctrl+Tab types a tab where the caret waits; the window stays in front.
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(memo->toPlainText(), opened + "\t");
+    QCOMPARE(area.activeSubWindow(), frame);
+    QVERIFY(editor->IsModified);
+    answerNextQuestion("butNo");
+    QVERIFY(frame->close());
+}
+
+void TestIncidentEditor::exitAsksForEachModifiedEditor_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("firstSubject"); // the second editor's subject is always valid
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<bool>("ended");
+    QTest::addColumn<QList<bool>>("saved"); // each editor's edit stored
+    QTest::addColumn<int>("errors");
+    const QString good = "Total is wrong";
+    const QString bad = "Snowman \u2603 breaks it"; // outside Latin-1: the save fails
+    QTest::newRow("Exit command, Yes to each: saved, the program ends")
+        << "exit" << good << QStringList{"butYes", "butYes"} << true << QList<bool>{true, true}
+        << 0;
+    QTest::newRow("tray's Exit from the tray, No to each: discarded, the program ends")
+        << "tray" << good << QStringList{"butNo", "butNo"} << true << QList<bool>{false, false}
+        << 0;
+    QTest::newRow("close box, Yes then Cancel: the program goes on")
+        << "close box" << good << QStringList{"butYes", "butCancel"} << false
+        << QList<bool>{true, false} << 0;
+    QTest::newRow("Exit command, a failed save: the program goes on")
+        << "exit" << bad << QStringList{"butYes"} << false << QList<bool>{false, false} << 1;
+    QTest::newRow("termination signal: nothing asked, discarded")
+        << "signal" << good << QStringList() << true << QList<bool>{false, false} << 0;
+    QTest::newRow("session's end: nothing asked, discarded")
+        << "session end" << good << QStringList() << true << QList<bool>{false, false} << 0;
+}
+
+void TestIncidentEditor::exitAsksForEachModifiedEditor() {
+    QFETCH(QString, route);
+    QFETCH(QString, firstSubject);
+    QFETCH(QStringList, answers);
+    QFETCH(bool, ended);
+    QFETCH(QList<bool>, saved);
+    QFETCH(int, errors);
+    const QStringList subjects{"Wrong total in report #1", "Crash when saving #5"};
+    const QStringList edited{firstSubject, "Saving crashes"};
+
+    TMainForm form;
+    WindowHooks.closeModifiedEditors = CloseModifiedIncidentEditors;
+    WindowHooks.trayIconChecked = [route] { return route == "tray"; };
+    WindowHooks.trayAvailable = [] { return true; };
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    WindowHooks.childArea = form.mdiArea();
+    const std::unique_ptr<TMainForm, void (*)(TMainForm*)> leaveWorkspace(
+        &form, [](TMainForm*) { WindowHooks = {}; });
+    QList<QPointer<TFIncidentDetails>> editors;
+    QList<int> ids;
+    for (const QString& subject : subjects) {
+        ids << idOf("INCIDENTS", "ID_INCIDENT", QString("DESCRIPTION = '%1'").arg(subject));
+        dmData->IncidentToOpen = ids.last();
+        OpenIncidentEditorWindow();
+        editors << qobject_cast<TFIncidentDetails*>(form.mdiArea()->activeSubWindow()->widget());
+    }
+    // And one without changes, which asks nothing.
+    dmData->IncidentToOpen = idOf("INCIDENTS", "ID_INCIDENT", "DESCRIPTION = 'Mail not sent #8'");
+    OpenIncidentEditorWindow();
+    for (int i = 0; i < editors.size(); ++i)
+        editors.at(i)->tabGeneral->editSubject->setText(edited.at(i));
+    if (route == "tray") {
+        form.FormActivate();
+        form.showMinimized();
+        QTRY_VERIFY(!form.isVisible());
+    }
+
+    // Each question is asked with the main window in front of the user.
+    bool inSight = true;
+    answerQuestions(answers, [&] { inSight = inSight && form.isVisible() && !form.isMinimized(); });
+    QTimer::singleShot(0, &form, [&form, route] {
+        if (route == "exit")
+            form.findChild<QAction*>("ProgramExitItem")->trigger();
+        else if (route == "tray")
+            form.findChild<QAction*>("popupTrayExit")->trigger();
+        else if (route == "close box")
+            form.close();
+        else if (route == "signal")
+            form.CloseDiscardingEdits();
+        else {
+            QEvent quit(QEvent::Quit);
+            QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+        }
+    });
+    QTimer stillRunning;
+    stillRunning.setSingleShot(true);
+    connect(&stillRunning, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    stillRunning.start(ended ? 10000 : 1000);
+    QCOMPARE(QCoreApplication::exec(), ended ? 0 : -1);
+
+    QCOMPARE(questions_, int(answers.size()));
+    QVERIFY(inSight);
+    QCOMPARE(TMessageBox::takeShown().size(), errors);
+    QCOMPARE(form.isVisible(), !ended);
+    for (int i = 0; i < subjects.size(); ++i) {
+        QCOMPARE(
+            value(
+                QString("SELECT DESCRIPTION FROM INCIDENTS WHERE ID_INCIDENT = %1").arg(ids.at(i)))
+                .toString(),
+            saved.at(i) ? edited.at(i) : subjects.at(i));
+        if (!ended) // what was not saved is still on screen
+            QCOMPARE(!editors.at(i).isNull(), !saved.at(i));
+    }
+    if (!ended) {
+        for (const auto& editor : editors)
+            if (editor)
+                QCOMPARE(editor->tabGeneral->editSubject->text(),
+                         edited.at(editors.indexOf(editor)));
+        form.CloseDiscardingEdits();
+    }
 }
 
 void TestIncidentEditor::trailingBlankLoginCreatesIncident() {
@@ -517,16 +686,14 @@ void TestIncidentEditor::trailingBlankLoginCreatesIncident() {
     dmData->CloseConnection();
     delete dmData;
     dmData = new TdmData;
-    TFLogin::Hooks hooks;
-    hooks.connectionFields = [this] {
-        return TFLogin::ConnectionFields{QString(), path_, "Demo", "SYSDBA", QString()};
+    WindowHooks.connectionFields = [this] {
+        return TConnectionFields{QString(), path_, "Demo", "SYSDBA", QString()};
     };
-    TFLogin login(hooks);
+    TFLogin login;
     login.findChild<QLineEdit*>("editName")->setText("admin ");
     login.findChild<QLineEdit*>("editRassword")->setText("vexil");
     login.OnOK();
     QCOMPARE(login.result(), int(QDialog::Accepted));
-    FOptions->ActivateDefaults();
     const int before = value("SELECT COUNT(*) FROM INCIDENTS").toInt();
 
     auto editor = open(-1);
@@ -705,10 +872,10 @@ void TestIncidentEditor::childWindowAsksAndIsFreed() {
     const int id = idOf("INCIDENTS", "ID_INCIDENT", "DESCRIPTION = 'Wrong total in report #1'");
     QMdiArea area;
     area.show();
-    Workspace::ChildArea = &area;
+    WindowHooks.childArea = &area;
     dmData->IncidentToOpen = id;
     OpenIncidentEditorWindow();
-    Workspace::ChildArea = nullptr;
+    WindowHooks.childArea = nullptr;
     QCOMPARE(area.subWindowList().size(), 1);
     QMdiSubWindow* frame = area.subWindowList().first();
     QPointer<TFIncidentDetails> editor = qobject_cast<TFIncidentDetails*>(frame->widget());
@@ -729,6 +896,69 @@ void TestIncidentEditor::childWindowAsksAndIsFreed() {
     QCOMPARE(questions_, 2);
     QTRY_VERIFY(editor.isNull());
     QCOMPARE(area.subWindowList().size(), 0);
+}
+
+void TestIncidentEditor::goToIncident_data() {
+    QTest::addColumn<QString>("number"); // "other": an incident of another project
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("an incident of the project") << "3" << true << true << "";
+    QTest::newRow("no such incident")
+        << "99999" << true << false << "There is no incident 99999 in this project.";
+    QTest::newRow("another project's incident")
+        << "other" << true << false << "There is no incident %1 in this project.";
+    QTest::newRow("cancelled") << "3" << false << false << "";
+}
+
+// Ctrl+G's command: the number typed opens that incident of the current
+// project; any other number is refused with a message.
+void TestIncidentEditor::goToIncident() {
+    QFETCH(QString, number);
+    QFETCH(bool, accept);
+    QFETCH(bool, opened);
+    QFETCH(QString, message);
+    int id = number.toInt();
+    if (number == QLatin1String("other")) {
+        TFbQuery add(&dmData->dbServer, &dmData->transDefault);
+        add.setSQL("EXECUTE PROCEDURE ADD_EDIT_INCIDENT(-1, 0, 'Elsewhere', '', '1', "
+                   "(SELECT ID_USER FROM USERS WHERE NAME = 'editor'), "
+                   "(SELECT ID_USER FROM USERS WHERE NAME = 'editor'), "
+                   "(SELECT ID_USER FROM USERS WHERE NAME = 'editor'), 2, 1, 1, 1, 1)");
+        add.execute();
+        dmData->CommitIfActive(dmData->transDefault);
+        id =
+            uitestkit::scalar(path_, "SELECT MAX(ID_INCIDENT) FROM INCIDENTS WHERE ID_PROJECT = 2");
+        QVERIFY(id > 0);
+        message = message.arg(id);
+    }
+    auto answer = uitestkit::answerModal<QInputDialog>([id, accept](QInputDialog* dialog) {
+        QCOMPARE(dialog->labelText(), QStringLiteral("Incident number:"));
+        dialog->setIntValue(id);
+        accept ? dialog->accept() : dialog->reject();
+    });
+    QWidget parent;
+    GoToIncident(&parent);
+    QVERIFY(answer->seen);
+
+    QList<TFIncidentDetails*> editors;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* editor = qobject_cast<TFIncidentDetails*>(window))
+            editors << editor;
+    QCOMPARE(editors.size(), opened ? 1 : 0);
+    if (opened) {
+        QCOMPARE(editors.first()->IncidentId, id);
+        QCOMPARE(editors.first()->tabGeneral->editSubject->text(),
+                 uitestkit::value(path_, QStringLiteral("SELECT DESCRIPTION FROM INCIDENTS "
+                                                        "WHERE ID_INCIDENT = %1")
+                                             .arg(id))
+                     .toString());
+        delete editors.first();
+    }
+    const auto shown = TMessageBox::takeShown();
+    QCOMPARE(shown.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty())
+        QCOMPARE(shown.first().text, message);
 }
 
 QTEST_MAIN(TestIncidentEditor)

@@ -2,23 +2,25 @@
 // Client > {Reports, User interface}, Documentation, Server > {Database, Mail}).
 #include "uFolder.h"
 #include "uFolderPathBox.h"
-#include "uFolderTestKit.h"
+#include "uUiTestKit.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <memory>
 
-using namespace foldertest;
+using namespace uitestkit;
 
 class TestFolderDialog : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { startSuite(); }
-    void cleanupTestCase() { endSuite(); }
-    void init() { path_ = login(); }
-    void cleanup() { logout(); }
+    void init() {
+        kit_.startTest();
+        path_ = kit_.logInToNewDemo();
+    }
+    void cleanup() { kit_.endTest(); }
 
     void pathBoxShowsTreeAndFullPath_data();
     void pathBoxShowsTreeAndFullPath();
@@ -39,6 +41,7 @@ private slots:
 private:
     std::unique_ptr<TFFolderDetails> openDialog(const QString& name, int id, int parent);
     QList<QVariantList> folders();
+    Fixture kit_;
     QString path_;
 };
 

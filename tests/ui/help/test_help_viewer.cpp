@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QHelpContentModel>
 #include <QHelpEngine>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTreeView>
@@ -43,6 +44,7 @@ private slots:
     void linksOfAPage();
     void contentsShowTheTopicReached();
     void shutDownClosesTheWindow();
+    void windowClosedBeforeItsContentsAreRead();
 };
 
 void TestHelpViewer::initTestCase() {
@@ -181,6 +183,22 @@ void TestHelpViewer::shutDownClosesTheWindow() {
         QVERIFY(window);
     }
     QVERIFY(!window);
+}
+
+void TestHelpViewer::windowClosedBeforeItsContentsAreRead() {
+    TStoHtmlHelpViewer viewer;
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(viewer.ShowTableOfContents());
+        QCOMPARE(viewer.engine()->contentModel()->rowCount(), 0); // still being read
+        // Closed at once, as the user may: the contents read on meanwhile.
+        QPointer<QWidget> window = viewer.window();
+        window->close();
+        QTRY_VERIFY(!window);
+        QTest::qWait(200);
+    }
+    // The help opens again, contents and all.
+    QVERIFY(viewer.ShowTableOfContents());
+    QTRY_COMPARE(viewer.engine()->contentModel()->rowCount(), 1);
 }
 
 QTEST_MAIN(TestHelpViewer)

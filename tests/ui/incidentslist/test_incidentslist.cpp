@@ -4,7 +4,8 @@
 #include "uIncidentsList.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
-#include "uWorkspace.h"
+#include "uUiTestKit.h"
+#include "uWindowHooks.h"
 #include "udmData.h"
 
 #include <QAbstractItemModelTester>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -35,33 +37,35 @@ private slots:
     void statementsStayInsideTheProject_data();
     void statementsStayInsideTheProject();
     void invalidStatementLeavesListDisabled();
+    void doubleClickOpensTheRow_data();
     void doubleClickOpensTheRow();
+    void headerClickSortsAndOpensUnsorted();
+    void quickFilterNarrowsAndClears();
     void doubleClickWithoutSelectionDoesNothing();
     void exportWritesTheListTexts();
     void exportIsConfirmedInTheStatusBar();
+    void keysOpenAndReload();
+    void titleNamesTheQuery_data();
+    void titleNamesTheQuery();
+    void exportWritesTheRowsAsShown_data();
+    void exportWritesTheRowsAsShown();
 
 private:
     void run(const QString& sql);
     std::unique_ptr<TFIncidentsList> openList(const QString& sql);
     int rowOfIncident(const TIncidentsModel& model, int number);
+    static int shownRowOfIncident(const TFIncidentsList& list, int number);
+    static void clickHeader(QTreeView* view, int column);
 
-    TMessagesManager catalogue_;
-    std::unique_ptr<TdmData> data_;
+    uitestkit::Fixture kit_;
     QString path_;
     int editorsOpened_ = 0;
 };
 
 void TestIncidentsList::initTestCase() {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    dbtestkit::prepare();
-    MessagesManager = &catalogue_;
-    catalogue_.LoadLanguage(QString());
-    TMessageBox::setRecording(true);
     path_ = dbtestkit::newDatabase(true);
-
-    data_ = std::make_unique<TdmData>();
-    dmData = data_.get();
-    dmData->OpenConnection(QString(), path_, QStringLiteral("SYSDBA"), QString());
+    kit_.logIn(path_);
     run("UPDATE INCIDENTS SET DATE_START = '2024-03-05 00:00:00', DATE_LAST_MODIFIED = NULL "
         "WHERE DESCRIPTION = 'Wrong total in report #1'");
     run("UPDATE INCIDENTS SET DATE_START = '2024-12-31 14:07:09', "
@@ -72,30 +76,18 @@ void TestIncidentsList::initTestCase() {
         "(SELECT ID_USER FROM USERS WHERE NAME = 'editor'), "
         "(SELECT ID_USER FROM USERS WHERE NAME = 'editor'), "
         "(SELECT ID_USER FROM USERS WHERE NAME = 'editor'), 2, 1, 1, 1, 1)");
-    dmData->CloseConnection();
-    data_.reset();
+    kit_.logOut();
 }
 
 void TestIncidentsList::init() {
-    data_ = std::make_unique<TdmData>();
-    dmData = data_.get();
-    dmData->OpenConnection(QString(), path_, QStringLiteral("SYSDBA"), QString());
-    QVERIFY(dmData->LoadActiveProjects() > 0);
-    dmData->LoadUsers(1);
-    dmData->LoadAllProjects(1);
-    QVERIFY(dmData->LoadLookupLists(false));
-    dmData->UserName = QStringLiteral("admin");
-    dmData->SecurityLevel = slAdministrator;
-    dmData->UpdateQueriesList();
+    kit_.startTest();
+    kit_.logIn(path_);
     editorsOpened_ = 0;
-    Workspace::OpenIncidentEditor = [this] { ++editorsOpened_; };
-    TMessageBox::takeShown();
+    WindowHooks.openIncidentEditor = [this] { ++editorsOpened_; };
 }
 
 void TestIncidentsList::cleanup() {
-    Workspace::OpenIncidentEditor = nullptr;
-    dmData = nullptr;
-    data_.reset();
+    kit_.endTest();
 }
 
 void TestIncidentsList::run(const QString& sql) {
@@ -115,9 +107,27 @@ std::unique_ptr<TFIncidentsList> TestIncidentsList::openList(const QString& sql)
 int TestIncidentsList::rowOfIncident(const TIncidentsModel& model, int number) {
     const QString suffix = QStringLiteral(" #%1").arg(number);
     for (int row = 0; row < model.rowCount(); ++row)
-        if (model.row(row).Subject.endsWith(suffix))
+        if (model.row(row).Description.endsWith(suffix))
             return row;
     return -1;
+}
+
+int TestIncidentsList::shownRowOfIncident(const TFIncidentsList& list, int number) {
+    const QString suffix = QStringLiteral(" #%1").arg(number);
+    for (int row = 0; row < list.Shown->rowCount(); ++row)
+        if (list.Shown->index(row, TIncidentsModel::ColumnSubject)
+                .data()
+                .toString()
+                .endsWith(suffix))
+            return row;
+    return -1;
+}
+
+void TestIncidentsList::clickHeader(QTreeView* view, int column) {
+    QHeaderView* header = view->header();
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                    header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
 }
 
 void TestIncidentsList::rowsShowTheirTexts_data() {
@@ -190,19 +200,20 @@ void TestIncidentsList::rowsShowTheirTexts() {
     const int row = rowOfIncident(model, number);
     QVERIFY(row >= 0);
     const TIncidentRow& raw = model.row(row);
-    QCOMPARE(model.index(row, TIncidentsModel::ColId).data().toString(), QString::number(raw.Id));
+    QCOMPARE(model.index(row, TIncidentsModel::ColumnID).data().toString(),
+             QString::number(raw.Id));
     const int textColumns[] = {1, 2, 3, 4, 5, 6, 7, 8, 11};
     for (int i = 0; i < cells.size(); ++i)
         QCOMPARE(model.index(row, textColumns[i]).data().toString(), cells.at(i));
     // Dates that the demo script stamped at creation time read as they are.
     if (created.isNull())
-        created = DateTimeText(raw.Created);
+        created = DateTimeText(raw.DateStart);
     if (modified.isNull())
-        modified = DateTimeText(raw.LastModified);
+        modified = DateTimeText(raw.DateLastModified);
     QVERIFY(!created.isEmpty());
-    QCOMPARE(model.index(row, TIncidentsModel::ColCreateDate).data().toString(), created);
-    QCOMPARE(model.index(row, TIncidentsModel::ColLastModifyDate).data().toString(), modified);
-    QCOMPARE(raw.Status, status);
+    QCOMPARE(model.index(row, TIncidentsModel::ColumnCreateDate).data().toString(), created);
+    QCOMPARE(model.index(row, TIncidentsModel::ColumnLastModifyDate).data().toString(), modified);
+    QCOMPARE(raw.IdStatus, status);
     QVERIFY(model.index(row, 0).data(Qt::DecorationRole).canConvert<QIcon>());
 
     // The export reads the same texts a row at a time.
@@ -229,12 +240,11 @@ void TestIncidentsList::statementsStayInsideTheProject() {
     QCOMPARE(list->labelNrIncidents->text(), QString::number(count));
     QVERIFY(list->ViewList->isEnabled());
     for (int row = 0; row < count; ++row)
-        QVERIFY(!list->Incidents->row(row).Subject.startsWith(QLatin1String("Elsewhere")));
+        QVERIFY(!list->Incidents->row(row).Description.startsWith(QLatin1String("Elsewhere")));
     // Rows stand in the statement's order, ascending ids here.
     for (int row = 1; row < count; ++row)
         QVERIFY(list->Incidents->row(row - 1).Id < list->Incidents->row(row).Id);
 
-    QCOMPARE(list->windowTitle(), QStringLiteral("Incidents list"));
     QCOMPARE(list->lbIncidentsCount->text(), QStringLiteral("Incidents count:"));
     QCOMPARE(list->butExport->text(), QStringLiteral("&Export"));
     QCOMPARE(list->Incidents->headerData(9, Qt::Horizontal).toString(),
@@ -260,16 +270,88 @@ void TestIncidentsList::invalidStatementLeavesListDisabled() {
     QCOMPARE(next->Incidents->rowCount(), 50);
 }
 
+void TestIncidentsList::doubleClickOpensTheRow_data() {
+    QTest::addColumn<int>("idClicks"); // header clicks on the ID column
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("as loaded") << 0 << QString();
+    QTest::newRow("sorted by ID, descending") << 2 << QString();
+    QTest::newRow("filtered, sorted") << 1 << QStringLiteral("#2");
+}
+
 void TestIncidentsList::doubleClickOpensTheRow() {
+    QFETCH(int, idClicks);
+    QFETCH(QString, filter);
     auto list = openList(TdmData::IncidentsStatement(1, QString()));
-    const int row = rowOfIncident(*list->Incidents, 23);
     QTreeView* view = list->ViewList;
-    view->scrollTo(list->Incidents->index(row, 1));
-    const QRect cell = view->visualRect(list->Incidents->index(row, 1));
+    for (int click = 0; click < idClicks; ++click)
+        clickHeader(view, TIncidentsModel::ColumnID);
+    QTest::keyClicks(list->editFilter, filter);
+    const int row = shownRowOfIncident(*list, 23);
+    QVERIFY(row >= 0);
+    // Sorted or filtered, the view's row is not the model's.
+    QCOMPARE(row == rowOfIncident(*list->Incidents, 23), idClicks == 0 && filter.isEmpty());
+    const QModelIndex index = list->Shown->index(row, 1);
+    view->scrollTo(index);
+    const QRect cell = view->visualRect(index);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
-    QCOMPARE(dmData->IncidentToOpen, list->Incidents->row(row).Id);
+    QCOMPARE(dmData->IncidentToOpen, list->Incidents->row(rowOfIncident(*list->Incidents, 23)).Id);
     QVERIFY(editorsOpened_ >= 1);
+}
+
+void TestIncidentsList::headerClickSortsAndOpensUnsorted() {
+    auto list = openList(TdmData::IncidentsStatement(1, QString()));
+    QTreeView* view = list->ViewList;
+    // The statement's order, without a sort indicator.
+    QCOMPARE(view->header()->sortIndicatorSection(), -1);
+    for (int row = 0; row < list->Shown->rowCount(); ++row)
+        QCOMPARE(list->Shown->incidentId(row), list->Incidents->incidentId(row));
+    auto ids = [&list] {
+        QList<int> shown;
+        for (int row = 0; row < list->Shown->rowCount(); ++row)
+            shown << list->Shown->incidentId(row);
+        return shown;
+    };
+    QList<int> sorted = ids();
+    std::sort(sorted.begin(), sorted.end());
+    clickHeader(view, TIncidentsModel::ColumnID);
+    QCOMPARE(view->header()->sortIndicatorSection(), int(TIncidentsModel::ColumnID));
+    QCOMPARE(ids(), sorted);
+    clickHeader(view, TIncidentsModel::ColumnID); // again: the other way
+    std::reverse(sorted.begin(), sorted.end());
+    QCOMPARE(ids(), sorted);
+}
+
+void TestIncidentsList::quickFilterNarrowsAndClears() {
+    auto list = openList(TdmData::IncidentsStatement(1, QString()));
+    list->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(list.get()));
+    const int all = list->Incidents->rowCount();
+    QCOMPARE(list->labelNrIncidents->text(), QString::number(all));
+    // Ctrl+F from the list puts the caret in the filter box.
+    list->ViewList->setFocus();
+    QTest::keyClick(list->ViewList, Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(list->editFilter->hasFocus());
+    QVERIFY(!list->editFilter->accessibleName().isEmpty());
+
+    const QString needle = QStringLiteral("REPORT #1"); // any case, any shown column
+    QTest::keyClicks(list->editFilter, needle);
+    int expected = 0;
+    for (int row = 0; row < all; ++row) {
+        bool match = false;
+        for (int column = 0; column < TIncidentsModel::ColumnCount; ++column)
+            match = match ||
+                    list->Incidents->cellText(row, column).contains(needle, Qt::CaseInsensitive);
+        expected += match;
+    }
+    QVERIFY(expected > 0 && expected < all);
+    QCOMPARE(list->Shown->rowCount(), expected);
+    QCOMPARE(list->labelNrIncidents->text(), QStringLiteral("%1 of %2").arg(expected).arg(all));
+
+    QTest::keyClick(list->editFilter, Qt::Key_Escape);
+    QVERIFY(list->editFilter->text().isEmpty());
+    QCOMPARE(list->Shown->rowCount(), all);
+    QCOMPARE(list->labelNrIncidents->text(), QString::number(all));
 }
 
 void TestIncidentsList::doubleClickWithoutSelectionDoesNothing() {
@@ -355,18 +437,60 @@ void TestIncidentsList::exportWritesTheListTexts() {
     QVERIFY(text.contains(QLatin1String("\"Say \"\"hi\"\", then crash #30\"")));
 }
 
+void TestIncidentsList::exportWritesTheRowsAsShown_data() {
+    QTest::addColumn<bool>("selectedOnly");
+    QTest::newRow("all rows") << false;
+    QTest::newRow("selected rows") << true;
+}
+
+void TestIncidentsList::exportWritesTheRowsAsShown() {
+    QFETCH(bool, selectedOnly);
+    auto list = openList(TdmData::IncidentsStatement(1, QString()));
+    QTest::keyClicks(list->editFilter, QStringLiteral("#1"));
+    clickHeader(list->ViewList, TIncidentsModel::ColumnSubject);
+    clickHeader(list->ViewList, TIncidentsModel::ColumnSubject);
+    const TIncidentsProxyModel& shown = *list->Shown;
+    QVERIFY(shown.rowCount() > 2 && shown.rowCount() < list->Incidents->rowCount());
+    QList<int> rows; // the view's rows the file must hold, in this order
+    for (int row = 0; row < shown.rowCount(); ++row)
+        rows << row;
+    if (selectedOnly) {
+        list->ViewList->setCurrentIndex(shown.index(2, 0));
+        rows = {2};
+    }
+
+    QTemporaryDir dir;
+    TqeListViewExport& engine = *list->qeListViewExport;
+    engine.ExportType = xtCSV;
+    engine.ExportStyle = xsFile;
+    engine.FileName = dir.filePath(QStringLiteral("shown.csv"));
+    if (selectedOnly)
+        engine.Options |= xoSelectedRowsOnly;
+    engine.setProgress(nullptr);
+    engine.Execute();
+    QFile file(engine.LastOutputName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QStringList> lines = readCsv(QString::fromUtf8(file.readAll()));
+    QCOMPARE(lines.size(), rows.size() + 1);
+    for (int at = 0; at < rows.size(); ++at) {
+        QStringList cells;
+        for (int column = 0; column < TIncidentsModel::ColumnCount; ++column)
+            cells << shown.index(rows[at], column).data().toString();
+        QCOMPARE(lines.at(at + 1), cells);
+    }
+}
+
 void TestIncidentsList::exportIsConfirmedInTheStatusBar() {
     auto list = openList(TdmData::IncidentsStatement(1, QString()));
     QTemporaryDir dir;
     // Types the name into the export dialog once it is shown, and confirms.
     auto exportTo = [&list](const QString& name) {
-        QTimer::singleShot(0, [name] {
-            auto* dialog = qobject_cast<TFExportData*>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
+        const auto answer = uitestkit::answerModal<TFExportData>([name](TFExportData* dialog) {
             QTest::keyClicks(dialog->editDestinationFile, name);
             QTest::mouseClick(dialog->butOK, Qt::LeftButton);
         });
         QTest::mouseClick(list->butExport, Qt::LeftButton);
+        QVERIFY(answer->seen);
     };
 
     exportTo(dir.filePath(QStringLiteral("incidents.csv")));
@@ -388,3 +512,72 @@ void TestIncidentsList::exportIsConfirmedInTheStatusBar() {
 
 QTEST_MAIN(TestIncidentsList)
 #include "test_incidentslist.moc"
+
+// Enter opens every selected row, in the list's order; F5 runs the list's own
+// statement again, whatever other lists ran since.
+void TestIncidentsList::keysOpenAndReload() {
+    QList<int> opened;
+    WindowHooks.openIncidentEditor = [&opened] { opened << dmData->IncidentToOpen; };
+    auto list = openList(TdmData::IncidentsStatement(1, QStringLiteral(" AND ID_PRIORITY <= 2")));
+    list->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(list.get()));
+    QTreeView* view = list->ViewList;
+    view->setFocus();
+    auto* selection = view->selectionModel();
+    const auto rowFlags = QItemSelectionModel::Select | QItemSelectionModel::Rows;
+    selection->select(list->Incidents->index(3, 0), rowFlags);
+    selection->select(list->Incidents->index(1, 0), rowFlags);
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(opened, QList<int>({list->Incidents->incidentId(1), list->Incidents->incidentId(3)}));
+    QCOMPARE(list->popupMenu->actions().first(), list->MenuOpen);
+
+    const int rows = list->Incidents->rowCount();
+    const QString typo = QStringLiteral("WHERE DESCRIPTION = 'Typo in help page #4'");
+    const int priority = uitestkit::scalar(path_, "SELECT ID_PRIORITY FROM INCIDENTS " + typo);
+    QVERIFY(priority > 2);
+    run("UPDATE INCIDENTS SET ID_PRIORITY = 1 " + typo);
+    dmData->IncidentsSQL = TdmData::IncidentsStatement(1, QStringLiteral(" AND 1 = 0"));
+    QTest::keyClick(view, Qt::Key_F5);
+    QCOMPARE(list->Incidents->rowCount(), rows + 1);
+    QCOMPARE(list->labelNrIncidents->text(), QString::number(rows + 1));
+    run(QStringLiteral("UPDATE INCIDENTS SET ID_PRIORITY = %1 ").arg(priority) + typo);
+}
+
+void TestIncidentsList::titleNamesTheQuery_data() {
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("all incidents") << "all"
+                                   << "English"
+                                   << "All incidents";
+    QTest::newRow("saved query") << "saved"
+                                 << "English"
+                                 << "Incidents - Open & mine";
+    QTest::newRow("built query") << "built"
+                                 << "English"
+                                 << "Incidents - new query";
+    QTest::newRow("saved query, Romanian")
+        << "saved"
+        << "Romana" << QString::fromUtf8("Incidente – Open & mine");
+}
+
+void TestIncidentsList::titleNamesTheQuery() {
+    QFETCH(QString, opener);
+    QFETCH(QString, language);
+    QFETCH(QString, title);
+    if (language != QLatin1String("English"))
+        MessagesManager->LoadLanguage(languageFilePath(language));
+    dmData->QueriesList = {
+        {1, QStringLiteral("Other"), QStringLiteral(" AND 1 = 0")},
+        {2, QStringLiteral("Open & mine"), QStringLiteral(" AND ID_STATUS = 1")}};
+    dmData->ExecuteQuery(opener == QLatin1String("saved") ? 1 : 0);
+    if (opener == QLatin1String("all"))
+        dmData->IncidentsKind = TIncidentsKind::AllIncidents;
+    else if (opener == QLatin1String("built"))
+        dmData->IncidentsKind = TIncidentsKind::NewQuery;
+    auto list = std::make_unique<TFIncidentsList>();
+    // Later openers do not change a list's title.
+    dmData->ExecuteQuery(0);
+    list->show();
+    QCOMPARE(list->windowTitle(), title);
+}

@@ -4,6 +4,7 @@
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
 #include "uSettingsStore.h"
+#include "uWindowHooks.h"
 #include "udmData.h"
 
 #include <QComboBox>
@@ -85,17 +86,17 @@ void TestLogin::init() {
 }
 
 void TestLogin::cleanup() {
+    WindowHooks = {};
     dmData = nullptr;
     data_.reset();
 }
 
 std::unique_ptr<TFLogin> TestLogin::makeLogin(const dbtestkit::Target& target) {
     settingsTarget_ = target;
-    TFLogin::Hooks hooks;
+    TWindowHooks& hooks = WindowHooks;
     hooks.connectionFields = [this] {
         const dbtestkit::Target& t = settingsTarget_;
-        return TFLogin::ConnectionFields{t.server, t.database, QStringLiteral("Test"), t.user,
-                                         t.password};
+        return TConnectionFields{t.server, t.database, QStringLiteral("Test"), t.user, t.password};
     };
     hooks.showConnectionSettings = [this] {
         ++settingsShown_;
@@ -113,7 +114,7 @@ std::unique_ptr<TFLogin> TestLogin::makeLogin(const dbtestkit::Target& target) {
         ++adminListsReloads_;
     };
     hooks.mainWindow = &mainWindow_;
-    return std::make_unique<TFLogin>(hooks);
+    return std::make_unique<TFLogin>();
 }
 
 bool TestLogin::tryLogin(TFLogin& login, const QString& name, const QString& password) {

@@ -1,7 +1,5 @@
 // The options dialog driven as a user would, on a real embedded database with
 // the demo data, logged in as the login would leave the data module.
-#include "uDbTestKit.h"
-#include "uFbQuery.h"
 #include "uLimitedTextEdit.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
@@ -11,6 +9,7 @@
 #include "uOptionsProjects.h"
 #include "uOptionsUsers.h"
 #include "uSettingsStore.h"
+#include "uUiTestKit.h"
 #include "udmData.h"
 
 #include <QCheckBox>
@@ -21,6 +20,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QSystemTrayIcon>
 #include <QTreeWidget>
 #include <QtTest>
 #include <memory>
@@ -45,10 +45,8 @@ QStringList boxTexts(const QList<TMessageBox::Shown>& shown) {
 class TestOptionsDialog : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
-    void cleanupTestCase();
 
     void freshSettingsShowDefaults();
     void okWritesEveryValueInOrder();
@@ -64,6 +62,7 @@ private slots:
     void enterAnywhereRunsOk();
     void pagesForLevel_data();
     void pagesForLevel();
+    void trayNoteWithoutNotificationArea();
     void accountChecks_data();
     void accountChecks();
     void selectingAnotherRowHidesPanel();
@@ -76,42 +75,17 @@ private:
     std::unique_ptr<TFOptions> makeDialog();
     int count(const QString& sql);
     QString path_;
-    QTemporaryDir settingsFolder_;
+    uitestkit::Fixture kit_;
 };
 
-void TestOptionsDialog::initTestCase() {
-    // Never the settings of whoever runs the test by hand.
-    QVERIFY(settingsFolder_.isValid());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder_.path());
-    dbtestkit::prepare();
-    MessagesManager = new TMessagesManager;
-    MessagesManager->LoadLanguage(languageFilePath("English"));
-    TMessageBox::setRecording(true);
-}
-
-void TestOptionsDialog::cleanupTestCase() {
-    delete MessagesManager;
-    MessagesManager = nullptr;
-}
-
 void TestOptionsDialog::init() {
-    clearSettings();
-    TMessageBox::takeShown();
-    path_ = dbtestkit::newDatabase(true);
-    dmData = new TdmData;
-    dmData->OpenConnection(QString(), path_, "SYSDBA", "tessaract");
-    // What a successful login as the demo project's administrator leaves.
-    dmData->UserName = "admin";
-    dmData->SecurityLevel = slAdministrator;
-    dmData->LoadUsers(demoProject);
-    dmData->LoadAllProjects(demoProject);
-    QVERIFY(dmData->LoadLookupLists(false));
+    kit_.startTest();
+    // Logged in as the demo project's administrator.
+    path_ = kit_.logInToNewDemo();
 }
 
 void TestOptionsDialog::cleanup() {
-    dmData->CloseConnection();
-    delete dmData;
-    dmData = nullptr;
+    kit_.endTest();
 }
 
 std::unique_ptr<TFOptions> TestOptionsDialog::makeDialog() {
@@ -122,17 +96,7 @@ std::unique_ptr<TFOptions> TestOptionsDialog::makeDialog() {
 
 // Counted on an attachment of its own: only committed rows are seen.
 int TestOptionsDialog::count(const QString& sql) {
-    TFbConnection connection;
-    connection.open(QString(), path_, "SYSDBA", "tessaract");
-    TFbTransaction transaction(&connection);
-    TFbQuery query(&connection, &transaction);
-    query.setSQL(sql);
-    query.open();
-    const int n = query.next() ? query.asInteger(0) : -1;
-    query.close();
-    transaction.commit();
-    connection.close();
-    return n;
+    return uitestkit::scalar(path_, sql);
 }
 
 void TestOptionsDialog::freshSettingsShowDefaults() {
@@ -427,6 +391,23 @@ void TestOptionsDialog::pagesForLevel() {
     dialog->TreeOptions->setCurrentItem(dialog->TreeOptions->topLevelItem(last));
     QCOMPARE(dialog->pageControl->currentIndex(), last);
     QCOMPARE(dialog->lbPanelCaption->text(), nodes.at(last));
+    dialog->reject();
+}
+
+void TestOptionsDialog::trayNoteWithoutNotificationArea() {
+    QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable()); // offscreen, like a bare X server
+    auto dialog = makeDialog();
+    dialog->SetPagesForLevel(slOperator);
+    dialog->open();
+    dialog->TreeOptions->setCurrentItem(dialog->TreeOptions->topLevelItem(1));
+    const TGeneralPage* general = dialog->tabSetariGenerale;
+    QVERIFY(general->isVisible());
+    QVERIFY(general->lbTrayUnavailable->isVisible());
+    QCOMPARE(general->lbTrayUnavailable->text(),
+             QString("This desktop has no notification area: the program minimizes to the "
+                     "taskbar."));
+    // The choice stays to be made: it is stored for desktops that have a tray.
+    QVERIFY(general->checkTrayIcon->isEnabled());
     dialog->reject();
 }
 

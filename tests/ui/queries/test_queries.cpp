@@ -1,10 +1,11 @@
 #include "uConfirm.h"
-#include "uDbTestKit.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
 #include "uNewQuery.h"
 #include "uSaveQuery.h"
 #include "uSavedQueries.h"
+#include "uUiTestKit.h"
+#include "uWindowHooks.h"
 #include "udmData.h"
 
 #include <QComboBox>
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -26,7 +26,6 @@
 class TestQueries : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void builderShowsItsChoices();
@@ -63,37 +62,16 @@ private:
     QList<int> ids(const QString& sql);
     int countInSecondAttachment(const QString& sql);
     int userId(const QString& name);
-    void answerConfirmLater(const QString& answer);
 
-    TMessagesManager catalogue_;
-    std::unique_ptr<TFConfirm> confirm_;
-    std::unique_ptr<TdmData> data_;
+    uitestkit::Fixture kit_;
     QString path_;
-    QStringList opened_; // IncidentsSQL at each call of OpenIncidentsList
+    QStringList opened_; // IncidentsSQL at each call of openIncidentsList
     int elsewhere_ = 0;  // an incident of the second project
 };
 
-void TestQueries::initTestCase() {
-    dbtestkit::prepare();
-    MessagesManager = &catalogue_;
-    catalogue_.LoadLanguage(QString());
-    TMessageBox::setRecording(true);
-    confirm_ = std::make_unique<TFConfirm>();
-    FConfirm = confirm_.get();
-}
-
 void TestQueries::init() {
-    path_ = dbtestkit::newDatabase(true);
-    data_ = std::make_unique<TdmData>();
-    dmData = data_.get();
-    dmData->OpenConnection(QString(), path_, QStringLiteral("SYSDBA"), QString());
-    dmData->LoadActiveProjects();
-    dmData->LoadUsers(1);
-    dmData->LoadAllProjects(1);
-    dmData->LoadLookupLists(false);
-    dmData->UserName = QStringLiteral("admin");
-    dmData->SecurityLevel = 0;
-    dmData->UpdateQueriesList();
+    kit_.startTest();
+    path_ = kit_.logInToNewDemo();
     QCOMPARE(dmData->CurrentProjectId(), 1);
 
     // An incident of the second project that every OR criterion below would
@@ -123,13 +101,11 @@ void TestQueries::init() {
     dmData->CommitIfActive(dmData->transDefault);
 
     opened_.clear();
-    dmData->OpenIncidentsList = [this] { opened_.append(dmData->IncidentsSQL); };
-    TMessageBox::takeShown();
+    WindowHooks.openIncidentsList = [this] { opened_.append(dmData->IncidentsSQL); };
 }
 
 void TestQueries::cleanup() {
-    dmData = nullptr;
-    data_.reset();
+    kit_.endTest();
 }
 
 int TestQueries::scalar(const QString& sql) {
@@ -154,17 +130,7 @@ QList<int> TestQueries::ids(const QString& sql) {
 }
 
 int TestQueries::countInSecondAttachment(const QString& sql) {
-    TFbConnection other;
-    TFbTransaction trans(&other);
-    TFbQuery query(&other, &trans);
-    other.open(QString(), path_, QStringLiteral("SYSDBA"), QString());
-    query.setSQL(sql);
-    query.open();
-    const int value = query.next() ? query.asInteger(0) : -1;
-    query.close();
-    trans.commit();
-    other.close();
-    return value;
+    return uitestkit::scalar(path_, sql);
 }
 
 int TestQueries::userId(const QString& name) {
@@ -172,18 +138,6 @@ int TestQueries::userId(const QString& name) {
         if (user.Name == name)
             return user.Id;
     return -1;
-}
-
-// Answers the confirmation dialog once it is up: with a button ("Yes", "No",
-// "Cancel") or with Enter ("Enter"), which gives the question's default.
-void TestQueries::answerConfirmLater(const QString& answer) {
-    QTimer::singleShot(0, this, [answer] {
-        QVERIFY(QTest::qWaitForWindowActive(FConfirm));
-        if (answer == QLatin1String("Enter"))
-            QTest::keyClick(FConfirm->focusWidget(), Qt::Key_Return);
-        else
-            FConfirm->findChild<QPushButton*>("but" + answer)->click();
-    });
 }
 
 void TestQueries::clickCriterion(TFNewQuery& builder, int row) {
@@ -390,7 +344,7 @@ void TestQueries::closingClearsCriteria() {
 // connection's character set cannot carry): the error reaches the general
 // handler, and the builder stays open with every criterion, to be mended.
 void TestQueries::failedListKeepsCriteria() {
-    dmData->OpenIncidentsList = [this] {
+    WindowHooks.openIncidentsList = [this] {
         opened_.append(dmData->IncidentsSQL);
         TFbQuery query(&dmData->dbServer, &dmData->transDefault);
         query.setSQL(dmData->IncidentsSQL);
@@ -538,9 +492,7 @@ void TestQueries::saveFromBuilderKeepsCriteria() {
     const QStringList fragments = builder.CriteriaSql;
 
     QString handedOver;
-    QTimer::singleShot(0, this, [&] {
-        QTRY_VERIFY(qobject_cast<TFSaveQuery*>(QApplication::activeModalWidget()));
-        auto* dialog = qobject_cast<TFSaveQuery*>(QApplication::activeModalWidget());
+    const auto save = uitestkit::answerModal<TFSaveQuery>([&](TFSaveQuery* dialog) {
         handedOver = dialog->CriteriaText;
         dialog->findChild<QLineEdit*>("editName")->setText("From the builder");
         dialog->findChild<QPushButton*>("butOk")->click();
@@ -556,8 +508,9 @@ void TestQueries::saveFromBuilderKeepsCriteria() {
 
     // Run again from the saved queries: the same statement as the builder's.
     dmData->ExecuteQuery(int(dmData->QueriesList.size()) - 1);
-    QCOMPARE(opened_.last(), QStringLiteral("SELECT * FROM INCIDENTS WHERE ID_PROJECT = 1 AND (1 = "
-                                            "1 AND ID_STATUS = 2 OR ID_PRIORITY = 1)"));
+    QCOMPARE(dmData->IncidentsSQL,
+             QStringLiteral("SELECT * FROM INCIDENTS WHERE ID_PROJECT = 1 AND (1 = "
+                            "1 AND ID_STATUS = 2 OR ID_PRIORITY = 1)"));
 }
 
 void TestQueries::savedQueriesExecute() {
@@ -618,13 +571,15 @@ void TestQueries::savedQueriesDelete() {
     QFETCH(int, selectedAfter);
     const bool deleted = answer == QLatin1String("Yes");
 
-    // The main window's drop-down, as it stands after it was last opened.
-    QWidget mainWindow;
-    auto* popup = new QMenu(&mainWindow);
-    popup->setObjectName("popupQueries");
-    for (const TQuerySQL& query : dmData->QueriesList)
-        popup->addAction(query.Name);
-    mainWindow.show();
+    // The main window's drop-down, rebuilt from the list each time it hears.
+    QStringList offered;
+    int changes = 0;
+    WindowHooks.queriesChanged = [&] {
+        ++changes;
+        offered.clear();
+        for (const TQuerySQL& query : std::as_const(dmData->QueriesList))
+            offered << query.Name;
+    };
 
     const int id = dmData->QueriesList.at(row).Id;
     const QString countSql = QString("SELECT COUNT(*) FROM QUERY WHERE ID_QUERY = %1").arg(id);
@@ -639,7 +594,7 @@ void TestQueries::savedQueriesDelete() {
 
     list->setCurrentRow(row);
     FConfirm->QuestionText.clear();
-    answerConfirmLater(answer);
+    const auto confirm = uitestkit::answerConfirm(answer);
     del->click();
     QCOMPARE(FConfirm->QuestionText,
              QStringLiteral("Are you sure you want to delete this query ?"));
@@ -652,10 +607,9 @@ void TestQueries::savedQueriesDelete() {
     for (const TQuerySQL& query : std::as_const(dmData->QueriesList))
         kept << query.Name;
     QCOMPARE(kept, left);
-    QStringList offered;
-    for (const QAction* action : popup->actions())
-        offered << action->text();
-    QCOMPARE(offered, left);
+    QCOMPARE(changes, deleted ? 1 : 0);
+    if (deleted)
+        QCOMPARE(offered, left);
     if (selectedAfter < 0)
         QVERIFY(list->selectedItems().isEmpty());
     else
@@ -671,7 +625,9 @@ void TestQueries::savedQueriesDeleteFailureKeepsEntry() {
     auto* list = dialog.findChild<QListWidget*>("listQuery");
     list->setCurrentRow(0);
     dmData->CloseConnection(); // the database is gone
-    answerConfirmLater("Yes");
+    const auto confirm = uitestkit::answerConfirm("Yes");
+    int changes = 0;
+    WindowHooks.queriesChanged = [&changes] { ++changes; };
     dialog.findChild<QPushButton*>("butDelete")->click();
 
     const QList<TMessageBox::Shown> shown = TMessageBox::takeShown();
@@ -683,6 +639,7 @@ void TestQueries::savedQueriesDeleteFailureKeepsEntry() {
              qPrintable(shown.at(0).text));
     QCOMPARE(list->count(), 2);
     QCOMPARE(dmData->QueriesList.size(), 2);
+    QCOMPARE(changes, 0);
     QCOMPARE(countInSecondAttachment("SELECT COUNT(*) FROM QUERY"), 2);
 }
 

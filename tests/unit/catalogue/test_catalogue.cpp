@@ -138,13 +138,13 @@ void TestCatalogue::sectionSizes_data() {
 
     // In catalogue order; the order is also the order of the language files.
     const std::pair<const char*, int> sections[] = {
-        {"AboutBox", 5},          {"BrowseIncidents", 25},
+        {"AboutBox", 5},          {"BrowseIncidents", 30},
         {"Confirm", 4},           {"FolderDetails", 8},
-        {"IncidentsDetails", 24}, {"IncidentsList", 16},
+        {"IncidentsDetails", 29}, {"IncidentsList", 24},
         {"IncidentsReports", 8},  {"Login", 21},
         {"SaveQuery", 10},        {"SavedQueries", 9},
-        {"NewQuery", 26},         {"MainForm", 51},
-        {"Options", 66},          {"ExportData", 14},
+        {"NewQuery", 26},         {"MainForm", 57},
+        {"Options", 67},          {"ExportData", 14},
     };
     int total = 0;
     int position = 0;

@@ -1,0 +1,3 @@
+#include "uWindowHooks.h"
+
+TWindowHooks WindowHooks;
