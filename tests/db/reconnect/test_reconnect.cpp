@@ -1,4 +1,5 @@
 #include "uDbTestKit.h"
+#include "uErrors.h"
 #include "uIncidentRecord.h"
 #include "udmData.h"
 
@@ -57,9 +58,13 @@ void TestReconnect::initTestCase() {
                   password_, QStringLiteral("--no-forced-writes")});
     QVERIFY(create.waitForFinished(120000));
     QVERIFY2(create.exitCode() == 0, create.readAll().constData());
-    dm_.OpenConnection(server_, database_, QStringLiteral("SYSDBA"), password_);
-    dm_.UserName = QStringLiteral("admin");
-    dm_.LoadUsers(1);
+    try {
+        dm_.OpenConnection(server_, database_, QStringLiteral("SYSDBA"), password_);
+        dm_.UserName = QStringLiteral("admin");
+        dm_.LoadUsers(1);
+    } catch (const std::exception& error) {
+        QFAIL(qPrintable(errorText(error))); // cleanupTestCase still stops the server
+    }
 }
 
 void TestReconnect::cleanupTestCase() {
@@ -80,27 +85,37 @@ TIncidentRecord TestReconnect::openEditor() {
     return record;
 }
 
+// A database error in a test function fails that function here: escaping
+// it would end the test program before cleanupTestCase stops the server.
 void TestReconnect::saveAfterServerRestart() {
-    const TIncidentRecord record = openEditor();
-    QVERIFY(dm_.transDefault.active());
-    server("restart");
-    QCOMPARE(SaveIncident(dm_, record, 1), 1); // the first save after the restart
-    QCOMPARE(LoadIncident(dm_, 1).Text, record.Text);
+    try {
+        const TIncidentRecord record = openEditor();
+        QVERIFY(dm_.transDefault.active());
+        server("restart");
+        QCOMPARE(SaveIncident(dm_, record, 1), 1); // the first save after the restart
+        QCOMPARE(LoadIncident(dm_, 1).Text, record.Text);
+    } catch (const std::exception& error) {
+        QFAIL(qPrintable(errorText(error)));
+    }
 }
 
 void TestReconnect::saveWhileServerIsDownThenBack() {
-    TIncidentRecord record = openEditor();
-    record.Text = QStringLiteral("saved once the server was back");
-    server("stop");
     try {
-        SaveIncident(dm_, record, 1);
-        QFAIL("a save succeeded with the server down");
-    } catch (const EFbError& error) {
-        QVERIFY(!error.message().isEmpty());
+        TIncidentRecord record = openEditor();
+        record.Text = QStringLiteral("saved once the server was back");
+        server("stop");
+        try {
+            SaveIncident(dm_, record, 1);
+            QFAIL("a save succeeded with the server down");
+        } catch (const EFbError& error) {
+            QVERIFY(!error.message().isEmpty());
+        }
+        server("restart");
+        QCOMPARE(SaveIncident(dm_, record, 1), 1); // the same edits, kept by the caller
+        QCOMPARE(LoadIncident(dm_, 1).Text, record.Text);
+    } catch (const std::exception& error) {
+        QFAIL(qPrintable(errorText(error)));
     }
-    server("restart");
-    QCOMPARE(SaveIncident(dm_, record, 1), 1); // the same edits, kept by the caller
-    QCOMPARE(LoadIncident(dm_, 1).Text, record.Text);
 }
 
 QTEST_GUILESS_MAIN(TestReconnect)
