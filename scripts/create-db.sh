@@ -39,45 +39,22 @@ while [ $# -gt 0 ]; do
 done
 [ -n "$target" ] || usage
 
-isql=$(command -v isql-fb || command -v isql || true)
-if [ -z "$isql" ]; then
-  echo "isql-fb is not installed (Debian package firebird3.0-utils)" >&2
-  exit 1
-fi
-
-# A target is remote when it has a host part before ':' that is not a
-# one-letter drive and does not start with '/' or '.'.
-remote=0
-case "$target" in
-  /*|./*|../*) remote=0 ;;
-  ?*:*) remote=1 ;;
-esac
-
+# shellcheck source=fb-isql.sh
+. "$here/fb-isql.sh"
+fb_find_isql
+fb_resolve_target
 if [ $remote -eq 0 ]; then
-  case "$target" in /*) ;; *) target="$PWD/$target" ;; esac
   if [ -e "$target" ]; then
     echo "$target already exists; not overwriting it" >&2
     exit 1
   fi
   mkdir -p "$(dirname "$target")"
-  # shellcheck source=fb-local-env.sh
-  . "$here/fb-local-env.sh"
 fi
 
 # Single quotes doubled for the SQL string literals below.
 q() { printf "%s" "$1" | sed "s/'/''/g"; }
 
-run_isql() {
-  # -b: stop at the first error; -q: no banner. Output goes to a log shown on failure.
-  local log
-  log=$(mktemp)
-  if ! "$isql" -b -q -ch ISO8859_1 "$@" >"$log" 2>&1 || grep -q -E '^(Statement failed|SQLSTATE|Dynamic SQL Error)' "$log"; then
-    cat "$log" >&2
-    rm -f "$log"
-    return 1
-  fi
-  rm -f "$log"
-}
+run_isql() { fb_run_isql "$@" >/dev/null; }
 
 created=0
 # A half-made database is removed, so that running again can succeed.

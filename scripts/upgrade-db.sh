@@ -5,7 +5,7 @@
 #   scripts/upgrade-db.sh TARGET [--user NAME] [--password TEXT]
 #
 # TARGET is a local path (opened by the embedded engine with the program's own
-# lock folder, scripts/fb-local-env.sh: run it as the user whose copies of
+# lock folder, scripts/fb-local-env.sh through fb-isql.sh: run it as the user whose copies of
 # Quillory use the file) or host:path / host/port:path on a Firebird server.
 # User and password default to SYSDBA / tessaract.
 #
@@ -51,43 +51,27 @@ while [ $# -gt 0 ]; do
 done
 [ -n "$target" ] || usage
 
-isql=$(command -v isql-fb || command -v isql || true)
-if [ -z "$isql" ]; then
-  echo "isql-fb is not installed (Debian package firebird3.0-utils)" >&2
+# shellcheck source=fb-isql.sh
+. "$here/fb-isql.sh"
+fb_find_isql
+fb_resolve_target
+if [ $remote -eq 0 ] && [ ! -f "$target" ]; then
+  echo "$target does not exist" >&2
   exit 1
 fi
 
-remote=0
-case "$target" in
-  /*|./*|../*) remote=0 ;;
-  ?*:*) remote=1 ;;
-esac
-if [ $remote -eq 0 ]; then
-  case "$target" in /*) ;; *) target="$PWD/$target" ;; esac
-  if [ ! -f "$target" ]; then
-    echo "$target does not exist" >&2
-    exit 1
-  fi
-  # shellcheck source=fb-local-env.sh
-  . "$here/fb-local-env.sh"
-fi
-
 run_isql() {
-  # -b: stop at the first error. Everything the database says goes to a log
-  # that is shown when something failed.
-  local log
-  log=$(mktemp)
-  if ! "$isql" -b -q -ch ISO8859_1 -user "$user" -password "$password" "$target" >"$log" 2>&1 ||
-    grep -q -E '^(Statement failed|SQLSTATE|Dynamic SQL Error)' "$log"; then
-    cat "$log" >&2
-    if grep -q "in use" "$log"; then
+  local errors
+  errors=$(mktemp)
+  if ! fb_run_isql -user "$user" -password "$password" "$target" 2>"$errors"; then
+    cat "$errors" >&2
+    if grep -q "in use" "$errors"; then
       echo "Close every copy of Quillory that uses $target and run $0 again." >&2
     fi
-    rm -f "$log"
+    rm -f "$errors"
     return 1
   fi
-  cat "$log"
-  rm -f "$log"
+  rm -f "$errors"
 }
 
 # The single value a query returns, blanks trimmed.
