@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+// The names of the events the database posts when a change commits (triggers
+// of db/create.sql; a transaction that changes many rows posts each name once,
+// at its commit).
+namespace TeamEventNames {
+// Any insert, update or delete of an incident of the project.
+QString incidents(int projectId); // "QUILLORY_INCIDENTS_<id>"
+// Any insert, update or delete of a folder of the project.
+QString folders(int projectId); // "QUILLORY_FOLDERS_<id>"
+// Any change of an account (USERS), of any project.
+inline constexpr const char* Accounts = "QUILLORY_ACCOUNTS";
+// Any change of a project.
+inline constexpr const char* Projects = "QUILLORY_PROJECTS";
+// Any change of a saved query (QUERY), of any user.
+inline constexpr const char* Queries = "QUILLORY_QUERIES";
+} // namespace TeamEventNames
+
+// What the other copies of the program changed, as the windows want to hear
+// it: one signal per kind of data, for the current project, coalesced so that
+// a burst of commits gives a few refreshes and never one per commit. UI thread
+// only; the listener that receives the database's events (on a thread of the
+// client library) hands them over through received().
+//
+// Without a listener (a database without the triggers, a blocked event port,
+// a lost connection) nothing is ever signalled and listening() is false: the
+// windows then refresh on activation, as they always did.
+class TTeamEvents : public QObject {
+    Q_OBJECT
+public:
+    explicit TTeamEvents(QObject* parent = nullptr);
+    ~TTeamEvents() override;
+
+    // The project whose incidents and folders are signalled; 0: none.
+    void setProject(int projectId);
+    int project() const { return projectId_; }
+
+    bool listening() const { return listening_; }
+    void setListening(bool listening);
+
+    // One event arrived (any name; those of other projects and unknown ones
+    // are ignored). The signal of its kind follows within
+    // CoalesceMilliseconds, once however many arrive meanwhile.
+    void received(const QString& eventName);
+
+    static constexpr int CoalesceMilliseconds = 100;
+
+signals:
+    void incidentsChanged();
+    void foldersChanged();
+    void accountsChanged();
+    void projectsChanged();
+    void queriesChanged();
+    void listeningChanged(bool listening);
+
+private:
+    enum Kind { Incidents, Folders, Accounts, Projects, Queries, KindCount };
+    void fire(int kind);
+
+    int projectId_ = 0;
+    bool listening_ = false;
+    QTimer timers_[KindCount];
+};
+
+// The running program's one instance (null in tests that do not make one, and
+// before the login).
+extern TTeamEvents* teamEvents;
