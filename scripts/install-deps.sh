@@ -9,6 +9,7 @@ packages=(
   libcurl4-openssl-dev
   xvfb xauth x11-apps imagemagick xdotool
   python3 python3-xlrd
+  desktop-file-utils appstream man-db dpkg-dev
 )
 missing=()
 for p in "${packages[@]}"; do

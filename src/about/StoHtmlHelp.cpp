@@ -1,5 +1,7 @@
 #include "StoHtmlHelp.h"
 
+#include "uDataFolder.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -65,8 +67,8 @@ QString TStoHtmlHelpViewer::ResolvedHelpFile() const {
         return QFileInfo::exists(file) ? file : QString();
     if (QFileInfo::exists(QDir::current().filePath(file)))
         return QDir::current().absoluteFilePath(file);
-    const QString besideProgram = QDir(QCoreApplication::applicationDirPath()).filePath(file);
-    return QFileInfo::exists(besideProgram) ? besideProgram : QString();
+    const QString installed = DataFolder::find(file);
+    return QFileInfo::exists(installed) ? installed : QString();
 }
 
 bool TStoHtmlHelpViewer::open() {

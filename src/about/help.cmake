@@ -18,9 +18,9 @@ add_custom_command(
 add_custom_target(quillory_help_files ALL
   DEPENDS ${QUILLORY_BIN_DIR}/Help/quillory.qhc ${QUILLORY_BIN_DIR}/Help/quillory.qch)
 install(FILES ${QUILLORY_BIN_DIR}/Help/quillory.qhc ${QUILLORY_BIN_DIR}/Help/quillory.qch
-        DESTINATION bin/Help)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/quillory/Help)
 
 add_library(quillory_help_ui STATIC StoHtmlHelp.cpp StoHtmlHelp.h)
 target_include_directories(quillory_help_ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(quillory_help_ui PUBLIC Qt6::Widgets Qt6::Help)
+target_link_libraries(quillory_help_ui PUBLIC quillory_base Qt6::Widgets Qt6::Help)
 add_dependencies(quillory_help_ui quillory_help_files)

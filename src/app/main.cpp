@@ -116,7 +116,6 @@ void destroyLongLivedObjects() {
 int main(int argc, char** argv) {
     blockTerminationSignals();
     QuilloryApplication app(argc, argv);
-    app.setWindowIcon(QIcon(QStringLiteral(":/quillory.png")));
 
     endOnTerminationSignal();
 

@@ -1,5 +1,6 @@
 #include "uMessagesManager.h"
 
+#include "uDataFolder.h"
 #include "uLanguageFile.h"
 
 #include <QCoreApplication>
@@ -62,7 +63,7 @@ QString catalogueText(const char* section, const char* key) {
 }
 
 QString languagesFolder() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Languages"));
+    return DataFolder::find(QStringLiteral("Languages"));
 }
 
 QString languageFilePath(const QString& language) {

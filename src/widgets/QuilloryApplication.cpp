@@ -3,9 +3,17 @@
 #include "uErrors.h"
 #include "uMessageBox.h"
 
+#include <QIcon>
+
 QuilloryApplication::QuilloryApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Quillory"));
     setOrganizationName(QStringLiteral("Varnetic"));
+    // The desktop entry's name lets the desktop tie the windows to the menu
+    // entry and its icon; the installed theme icon has every size, the built-in
+    // one serves a program run from its build folder.
+    setDesktopFileName(QStringLiteral("com.varnetic.Quillory"));
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("com.varnetic.Quillory"),
+                                   QIcon(QStringLiteral(":/quillory.png"))));
 }
 
 bool QuilloryApplication::notify(QObject* receiver, QEvent* event) {

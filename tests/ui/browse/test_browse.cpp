@@ -281,7 +281,7 @@ void TestBrowse::deleteIncident() {
     auto confirm = answerConfirm(answer);
     browser_->MenuDeleteIncident->trigger();
     QVERIFY(confirm->seen);
-    QCOMPARE(FConfirm->QuestionText, QString("Are you sure you want to delete this incident ?"));
+    QCOMPARE(FConfirm->QuestionText, QString("Are you sure you want to delete this incident?"));
     QVERIFY(TMessageBox::takeShown().isEmpty());
 
     QList<int> expected = before;
@@ -332,8 +332,8 @@ void TestBrowse::sortedFilteredRowsOpenAndDeleteTheirIncident() {
 void TestBrowse::enterOnADeletionQuestionKeeps_data() {
     QTest::addColumn<bool>("folder"); // else: an incident
     QTest::addColumn<QString>("question");
-    QTest::newRow("incident") << false << "Are you sure you want to delete this incident ?";
-    QTest::newRow("folder") << true << "Are you sure you want to delete this folder ?";
+    QTest::newRow("incident") << false << "Are you sure you want to delete this incident?";
+    QTest::newRow("folder") << true << "Are you sure you want to delete this folder?";
 }
 
 // Enter on a deletion question gives the safe answer.
@@ -382,7 +382,7 @@ void TestBrowse::folderNotEmptyRefused() {
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().kind, TMessageBox::Kind::Warning);
     QCOMPARE(shown.first().text,
-             QString("For security reasons you can not delete a folder that is not empty."));
+             QString("For security reasons you cannot delete a folder that is not empty."));
     QVERIFY(nodeNamed(browser_->treeList, folder));
     QCOMPARE(scalar(path_, "SELECT COUNT(*) FROM FOLDERS"), foldersBefore);
 }
@@ -399,7 +399,7 @@ void TestBrowse::deleteEmptyFoldersWithoutReload() {
     auto confirm = answerConfirm("Yes");
     browser_->MenuDeleteFolder->trigger();
     QVERIFY(confirm->seen);
-    QCOMPARE(FConfirm->QuestionText, QString("Are you sure you want to delete this folder ?"));
+    QCOMPARE(FConfirm->QuestionText, QString("Are you sure you want to delete this folder?"));
     QVERIFY(!nodeNamed(browser_->treeList, "Old"));
     QCOMPARE(archiveNode->childCount(), 0); // its expand mark goes with its only child
     QCOMPARE(folderId(path_, "Old"), -1);
@@ -615,8 +615,8 @@ void TestBrowse::keysAct_data() {
     QTest::addColumn<QString>("question"); // the confirmation asked, answered Yes
     QTest::addColumn<bool>("deleted");     // the list's second incident
 
-    const QString incident = "Are you sure you want to delete this incident ?";
-    const QString folder = "Are you sure you want to delete this folder ?";
+    const QString incident = "Are you sure you want to delete this incident?";
+    const QString folder = "Are you sure you want to delete this folder?";
     const QKeySequence enter(Qt::Key_Return), del(Qt::Key_Delete), add(Qt::CTRL | Qt::Key_N);
     QTest::newRow("Enter opens the selected incident")
         << int(slAdministrator) << false << enter << "second"

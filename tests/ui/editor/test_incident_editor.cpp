@@ -495,7 +495,7 @@ void TestIncidentEditor::guestSeesTheIncidentReadOnly() {
     // Said from the start, in the window.
     QVERIFY(editor->lbReadOnly->isVisible());
     QCOMPARE(editor->lbReadOnly->text(),
-             QString("Your guest account does not have privilege to  modify incidents."));
+             QString("Your guest account does not have the privilege to modify incidents."));
     for (const QLineEdit* edit : {g->editVersion, g->editSubject})
         QVERIFY2(edit->isReadOnly(), qPrintable(edit->objectName()));
     QVERIFY(g->Memo->isReadOnly());
@@ -808,8 +808,8 @@ void TestIncidentEditor::mailAfterSave_data() {
         << "true"
         << "127.0.0.1"
         << "former" << false << false
-        << QStringList{"To send mail notification the assigned person must have defined a "
-                       "valid mail adress."};
+        << QStringList{"To send a mail notification the assigned person must have a valid "
+                       "mail address."};
     QTest::newRow("nobody listens: warning, still saved")
         << "true"
         << "127.0.0.1"

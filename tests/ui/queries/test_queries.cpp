@@ -182,7 +182,7 @@ void TestQueries::builderShowsItsChoices() {
     QCOMPARE(ops->currentText(), QStringLiteral("AND"));
     QCOMPARE(builder.findChild<QComboBox*>("comboCriteriaComp")->count(), 6);
     QCOMPARE(builder.findChild<QLabel*>("lbComparationMode")->text(),
-             QStringLiteral("Comparation mode::"));
+             QStringLiteral("Comparison mode::"));
     for (const char* name : {"comboFromUser", "comboToUser"}) {
         auto* combo = builder.findChild<QComboBox*>(name);
         QCOMPARE(combo->count(), dmData->UsersList.size());
@@ -596,8 +596,7 @@ void TestQueries::savedQueriesDelete() {
     FConfirm->QuestionText.clear();
     const auto confirm = uitestkit::answerConfirm(answer);
     del->click();
-    QCOMPARE(FConfirm->QuestionText,
-             QStringLiteral("Are you sure you want to delete this query ?"));
+    QCOMPARE(FConfirm->QuestionText, QStringLiteral("Are you sure you want to delete this query?"));
     QVERIFY(TMessageBox::takeShown().isEmpty());
     QStringList listed;
     for (int i = 0; i < list->count(); ++i)

@@ -79,7 +79,7 @@ private slots:
     void entriesAreUniqueInFileTerms();
     void shippedFileMatchesCatalogue_data();
     void shippedFileMatchesCatalogue();
-    void englishFileHoldsTheDefaults();
+    void englishFileIsSpeltRight();
     void romanianFileTranslates();
 };
 
@@ -274,17 +274,65 @@ void TestCatalogue::shippedFileMatchesCatalogue() {
     }
 }
 
-void TestCatalogue::englishFileHoldsTheDefaults() {
-    // Through the reader's rules: blanks inside a text (the guest warning has
-    // two in a row) and quotes inside a text survive as written.
+namespace {
+// The faults of the built-in English texts, which stay as they are for
+// programs without a language file: misspellings, a blank before a question
+// mark, a double blank, a plural for one criterion, and wording that reads
+// wrong to English users.
+const char* const EnglishFaults[] = {"databse",
+                                     "succesfuly",
+                                     "Modificated",
+                                     "Arange",
+                                     "adress",
+                                     "unic ",
+                                     "ocured",
+                                     "necesary",
+                                     "acount",
+                                     "informations",
+                                     "Comparation",
+                                     "can not",
+                                     " ?",
+                                     "traybar",
+                                     "Content Menu",
+                                     "  ",
+                                     "new criteria",
+                                     "selected criteria",
+                                     "opened windows",
+                                     "like a tree",
+                                     "&View",
+                                     "should be the same",
+                                     "have defined"};
+// Whole texts that are wrong only as a whole.
+const char* const EnglishFaultyTexts[] = {"Login", "Ok"};
+
+bool hasEnglishFault(const QString& text) {
+    for (const char* fault : EnglishFaults)
+        if (text.contains(QLatin1String(fault)))
+            return true;
+    for (const char* fault : EnglishFaultyTexts)
+        if (text == QLatin1String(fault))
+            return true;
+    return false;
+}
+} // namespace
+
+void TestCatalogue::englishFileIsSpeltRight() {
     TMessagesManager catalogue;
     catalogue.LoadLanguage(shippedFile(QStringLiteral("English")));
+    int mended = 0;
     for (const auto& entry : TMessagesManager::entries()) {
-        QCOMPARE(catalogue.text(QLatin1String(entry.section), QLatin1String(entry.key)),
-                 QString::fromLatin1(entry.defaultText));
+        const QString name = QStringLiteral("%1.%2").arg(entry.section, entry.key);
+        const QString shipped =
+            catalogue.text(QLatin1String(entry.section), QLatin1String(entry.key));
+        const QString builtIn = QString::fromLatin1(entry.defaultText);
+        QVERIFY2(!hasEnglishFault(shipped), qPrintable(name + ": " + shipped));
+        // A text without a fault is shipped as built in, so the two never drift apart.
+        if (!hasEnglishFault(builtIn))
+            QVERIFY2(shipped == builtIn, qPrintable(name + ": " + shipped));
+        else
+            ++mended;
     }
-    QCOMPARE(catalogue.IncidentsDetails.GuestAccount,
-             QStringLiteral("Your guest account does not have privilege to  modify incidents."));
+    QVERIFY(mended > 0);
 }
 
 void TestCatalogue::romanianFileTranslates() {
