@@ -340,8 +340,9 @@ void TFOptions::reject() {
 
 void TFOptions::showEvent(QShowEvent* event) {
     listenToTeam();
-    // Edits are told apart from the lists as this showing finds them.
-    if (dmData && HasAdminPages()) {
+    // Edits are told apart from the lists as this showing finds them (a
+    // window manager's re-show of the open dialog is no new showing).
+    if (dmData && HasAdminPages() && !event->spontaneous()) {
         loaded_ = {dmData->UsersList, dmData->ProjectsList};
         if (accountsStale_ || projectsStale_)
             QTimer::singleShot(0, this, &TFOptions::refreshStaleLists);
@@ -410,12 +411,15 @@ void TFOptions::refreshStaleLists() {
         projectsStale_ = !refreshProjects();
 }
 
+// A refresh that cannot read is not reported: it comes from an event, not
+// from the user, and a lost connection must not raise a box per event. The
+// list stays as loaded and stale, to be read again at the next event or
+// showing; the OK reports what keeps it from writing.
 bool TFOptions::refreshAccounts() {
     try {
         dmData->LoadUsers(dmData->CurrentProjectId());
-    } catch (const std::exception& error) {
+    } catch (const std::exception&) {
         dmData->UsersList = loaded_.users; // a reading cut short leaves a partial list
-        TMessageBox::error(this, errorText(error));
         return false;
     }
     loaded_.users = dmData->UsersList;
@@ -427,10 +431,9 @@ bool TFOptions::refreshProjects() {
     const int index = dmData->ProjectIndex;
     try {
         dmData->LoadAllProjects(dmData->CurrentProjectId());
-    } catch (const std::exception& error) {
+    } catch (const std::exception&) {
         dmData->ProjectsList = loaded_.projects;
         dmData->ProjectIndex = index;
-        TMessageBox::error(this, errorText(error));
         return false;
     }
     loaded_.projects = dmData->ProjectsList;

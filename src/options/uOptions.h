@@ -124,8 +124,8 @@ private:
 
     int chosenPage_ = -1; // the page whose caption the header shows
     TAdminLists loaded_;
-    // A signal arrived while the list could not be reloaded (hidden, or
-    // holding edits): reloaded at the next showing.
+    // A signal arrived while the list could not be reloaded (hidden,
+    // holding edits, or unreadable): reloaded at the next showing.
     bool accountsStale_ = false;
     bool projectsStale_ = false;
     QPointer<TTeamEvents> heard_;
