@@ -9,6 +9,7 @@
 #include "uOptionsProjects.h"
 #include "uOptionsUsers.h"
 #include "uSettingsStore.h"
+#include "uTeamEvents.h"
 #include "udmData.h"
 
 #include <QApplication>
@@ -120,6 +121,7 @@ TFOptions::TFOptions(QWidget* parent) : QDialog(parent) {
     tabDataBase->LoadSettings(store);
     tabSetariGenerale->LoadSettings(store);
     LoadMessages();
+    listenToTeam();
 }
 
 QString TFOptions::ServerText() const {
@@ -171,9 +173,20 @@ bool TFOptions::IsConnectionOnlyMode() const {
     return TreeOptions->topLevelItemCount() == 1;
 }
 
+bool TFOptions::HasAdminPages() const {
+    return TreeOptions->topLevelItemCount() == pageCount;
+}
+
 void TFOptions::ReloadAdminLists() {
+    if (dmData)
+        loaded_ = {dmData->UsersList, dmData->ProjectsList};
+    else
+        loaded_ = {};
+    accountsStale_ = false;
+    projectsStale_ = false;
     tabProiecte->ReloadList();
     tabUtilizatori->ReloadList();
+    listenToTeam();
 }
 
 void TFOptions::ActivateDefaults() {
@@ -241,33 +254,83 @@ void TFOptions::SaveSetings() {
             TMessageBox::error(this, reason);
         return;
     }
-    sendLists();
-    accept();
+    // Without the projects and users pages nothing of them can have been
+    // edited, and nothing of them is written.
+    if (!HasAdminPages() || sendLists())
+        accept();
 }
 
-void TFOptions::sendLists() {
-    const QString failed = MessagesManager->Options.ErrorSavingSettings;
-    if (!dmData || !dmData->dbServer.connected()) {
-        TMessageBox::error(this, failed);
-        return;
-    }
+bool TFOptions::sendLists() {
+    if (!dmData)
+        return true;
+    TAdminWriteResult result;
     try {
-        SendAccountsAndProjects(*dmData);
+        result = SendChangedAccountsAndProjects(*dmData, loaded_);
     } catch (const std::exception& error) {
         // The catalogue text first, then the database's reason, so the user
-        // can tell which value to correct; nothing of the lists was kept.
-        TMessageBox::error(this, failed + QStringLiteral("\n\n") + errorText(error));
-        return;
+        // can tell which value to correct; nothing was kept, and the edits
+        // stay in the dialog for a corrected OK or a Cancel.
+        TMessageBox::error(this, failureText(MessagesManager->Options.ErrorSavingSettings, error));
+        return false;
     }
+    if (!result.changedElsewhere.isEmpty()) {
+        reportChangedElsewhere(result.changedElsewhere);
+        return false;
+    }
+    // New records get their real ids, so that a second OK creates nothing.
+    if (result.written)
+        reloadAdminListsFromDatabase();
+    return true;
+}
+
+void TFOptions::reloadAdminListsFromDatabase() {
+    const int index = dmData->ProjectIndex;
     try {
         ReloadAccountsAndProjects(*dmData);
     } catch (const std::exception& error) {
+        // A reading cut short leaves partial lists: the ones last loaded
+        // stand in until the next showing reads them again.
+        dmData->UsersList = loaded_.users;
+        dmData->ProjectsList = loaded_.projects;
+        dmData->ProjectIndex = index;
+        tabProiecte->ReloadList();
+        tabUtilizatori->ReloadList();
+        accountsStale_ = projectsStale_ = true;
         TMessageBox::error(this, errorText(error));
+        return;
     }
     ReloadAdminLists();
 }
 
+void TFOptions::reportChangedElsewhere(const QList<TChangedElsewhere>& records) {
+    const auto& texts = MessagesManager->Options;
+    QStringList lines;
+    for (const TChangedElsewhere& record : records) {
+        const bool account = record.kind == TChangedElsewhere::Kind::Account;
+        const QString& line =
+            account
+                ? (record.deleted ? texts.AccountDeletedElsewhere : texts.AccountChangedElsewhere)
+                : (record.deleted ? texts.ProjectDeletedElsewhere : texts.ProjectChangedElsewhere);
+        lines << line.arg(record.name);
+    }
+    // The edits were made on values that no longer hold: the administrator
+    // redoes them on what the database has now.
+    reloadAdminListsFromDatabase();
+    const QString paragraph = QStringLiteral("\n\n");
+    TMessageBox::warning(this, texts.ErrorChangedElsewhere + paragraph +
+                                   lines.join(QLatin1Char('\n')) + paragraph +
+                                   texts.ChangedElsewhereRedo);
+}
+
 void TFOptions::OnCancel() {
+    // What this showing changed in the lists is dropped with it, so that the
+    // other windows never offer an account or project the database lacks.
+    if (dmData && HasAdminPages() && (accountsHoldEdits() || projectsHoldEdits())) {
+        dmData->UsersList = loaded_.users;
+        dmData->ProjectsList = loaded_.projects;
+        tabProiecte->ReloadList();
+        tabUtilizatori->ReloadList();
+    }
     QDialog::reject();
 }
 
@@ -276,6 +339,14 @@ void TFOptions::reject() {
 }
 
 void TFOptions::showEvent(QShowEvent* event) {
+    listenToTeam();
+    // Edits are told apart from the lists as this showing finds them (a
+    // window manager's re-show of the open dialog is no new showing).
+    if (dmData && HasAdminPages() && !event->spontaneous()) {
+        loaded_ = {dmData->UsersList, dmData->ProjectsList};
+        if (accountsStale_ || projectsStale_)
+            QTimer::singleShot(0, this, &TFOptions::refreshStaleLists);
+    }
     LoadMessages();
     // Refilled once per showing rather than at every activation: a message
     // box closing over the dialog re-activates it and must not throw away
@@ -293,4 +364,79 @@ bool TFOptions::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TFOptions::listenToTeam() {
+    if (!teamEvents || heard_ == teamEvents)
+        return;
+    if (heard_)
+        disconnect(heard_, nullptr, this, nullptr);
+    heard_ = teamEvents;
+    connect(heard_, &TTeamEvents::accountsChanged, this, &TFOptions::accountsChanged);
+    connect(heard_, &TTeamEvents::projectsChanged, this, &TFOptions::projectsChanged);
+}
+
+bool TFOptions::accountsHoldEdits() const {
+    return dmData && (!ChangedUsers(loaded_.users, dmData->UsersList).isEmpty() ||
+                      tabUtilizatori->PanelHoldsEdits());
+}
+
+bool TFOptions::projectsHoldEdits() const {
+    return dmData && (!ChangedProjects(loaded_.projects, dmData->ProjectsList).isEmpty() ||
+                      tabProiecte->PanelHoldsEdits());
+}
+
+// Pending edits are never thrown away by a refresh: the list stays as it is
+// (the OK's comparison protects the edits) and is reloaded at a later showing.
+void TFOptions::accountsChanged() {
+    if (!dmData || !HasAdminPages())
+        return;
+    if (!isVisible() || accountsHoldEdits() || !refreshAccounts())
+        accountsStale_ = true;
+}
+
+void TFOptions::projectsChanged() {
+    if (!dmData || !HasAdminPages())
+        return;
+    if (!isVisible() || projectsHoldEdits() || !refreshProjects())
+        projectsStale_ = true;
+}
+
+void TFOptions::refreshStaleLists() {
+    if (!dmData || !isVisible() || !HasAdminPages())
+        return;
+    if (accountsStale_ && !accountsHoldEdits())
+        accountsStale_ = !refreshAccounts();
+    if (projectsStale_ && !projectsHoldEdits())
+        projectsStale_ = !refreshProjects();
+}
+
+// A refresh that cannot read is not reported: it comes from an event, not
+// from the user, and a lost connection must not raise a box per event. The
+// list stays as loaded and stale, to be read again at the next event or
+// showing; the OK reports what keeps it from writing.
+bool TFOptions::refreshAccounts() {
+    try {
+        dmData->LoadUsers(dmData->CurrentProjectId());
+    } catch (const std::exception&) {
+        dmData->UsersList = loaded_.users; // a reading cut short leaves a partial list
+        return false;
+    }
+    loaded_.users = dmData->UsersList;
+    tabUtilizatori->ReloadList();
+    return true;
+}
+
+bool TFOptions::refreshProjects() {
+    const int index = dmData->ProjectIndex;
+    try {
+        dmData->LoadAllProjects(dmData->CurrentProjectId());
+    } catch (const std::exception&) {
+        dmData->ProjectsList = loaded_.projects;
+        dmData->ProjectIndex = index;
+        return false;
+    }
+    loaded_.projects = dmData->ProjectsList;
+    tabProiecte->ReloadList();
+    return true;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "uOptionsAdminWrite.h"
 #include "uOptionsLogic.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class QLabel;
 class QPushButton;
@@ -11,6 +13,7 @@ class QTreeWidget;
 class TConnectionPage;
 class TGeneralPage;
 class TProjectsPage;
+class TTeamEvents;
 class TUsersPage;
 
 // The options dialog: one instance for the whole run, created at start-up
@@ -21,8 +24,16 @@ class TUsersPage;
 //
 // Two modes, told apart only by the number of nodes of TreeOptions:
 // connection-only (one node; OK closes the dialog only after a successful
-// test connection) and full (two or four nodes; OK stores the settings and
-// sends the account and project lists to the database in one transaction).
+// test connection) and full (two or four nodes; OK stores the settings and,
+// when the projects and users pages are shown, sends the accounts and
+// projects added or edited in this showing, in one transaction).
+//
+// Outside a showing the account and project lists hold what was last loaded
+// from the database: Cancel puts back what the showing changed, and an OK
+// that could not write keeps the dialog open. An OK whose edited record was
+// changed meanwhile by someone else writes nothing, says which record, and
+// reloads the lists. While shown, the lists follow teamEvents' account and
+// project signals unless they hold unsaved edits.
 // Every message box goes through TMessageBox. UI thread only.
 class TFOptions : public QDialog {
     Q_OBJECT
@@ -48,9 +59,14 @@ public:
     // the connection page is shown.
     void SetPagesForLevel(int securityLevel);
     bool IsConnectionOnlyMode() const;
+    // Whether the projects and users pages are in the tree (an administrator).
+    bool HasAdminPages() const;
     // Rebuilds ListProjects and listUsers from dmData->ProjectsList and
-    // dmData->UsersList (the login calls it after loading them).
+    // dmData->UsersList (the login calls it after loading them); what they
+    // hold becomes what edits are told apart from.
     void ReloadAdminLists();
+    // The lists as last loaded, which the OK compares the database with.
+    const TAdminLists& LoadedAdminLists() const { return loaded_; }
     // Refills the four default lists from the lookup lists and selects the
     // stored defaults. Runs at each showing; the main window calls it at each
     // of its activations.
@@ -63,10 +79,11 @@ public:
     // The values OK stores, in the order it writes them.
     QList<SettingValue> CollectSettings() const;
     // OK: stores the settings, reloads the catalogue, then tests the
-    // connection (connection-only mode) or sends the lists (full mode).
+    // connection (connection-only mode) or sends what changed in the lists
+    // (full mode).
     void SaveSetings();
     // Cancel: closes with Rejected; nothing is written, fields keep their
-    // edits for the next showing.
+    // edits for the next showing, the lists go back to what was loaded.
     void OnCancel();
     void TreeOptionsClick();
 
@@ -89,9 +106,29 @@ protected:
 private:
     void buildTree(int nodeCount);
     void selectConnectionPage();
-    void sendLists();
+    // Whether the lists' changes are in the database (or there were none);
+    // false keeps the dialog open.
+    bool sendLists();
+    void reportChangedElsewhere(const QList<TChangedElsewhere>& records);
+    // Both lists from the database, or, when that fails, the ones last loaded
+    // (with a message; the next showing tries again).
+    void reloadAdminListsFromDatabase();
+    void listenToTeam();
+    void accountsChanged();
+    void projectsChanged();
+    void refreshStaleLists();
+    bool refreshAccounts();
+    bool refreshProjects();
+    bool accountsHoldEdits() const;
+    bool projectsHoldEdits() const;
 
     int chosenPage_ = -1; // the page whose caption the header shows
+    TAdminLists loaded_;
+    // A signal arrived while the list could not be reloaded (hidden,
+    // holding edits, or unreadable): reloaded at the next showing.
+    bool accountsStale_ = false;
+    bool projectsStale_ = false;
+    QPointer<TTeamEvents> heard_;
 };
 
 // The one options dialog of the running program (set by whoever creates it).

@@ -134,40 +134,6 @@ int StoredDefaultPosition(const SettingsStore& store, LookupKind kind) {
     return store.ReadInteger(QLatin1String(entry.name)).value_or(entry.fallback);
 }
 
-namespace {
-void sendAll(TdmData& data, int projectId) {
-    TFbStoredProc& user = data.procAddEditUser;
-    for (const TUser& record : std::as_const(data.UsersList)) {
-        user.clearParameters();
-        user.setInteger(QStringLiteral("ID_USER"), record.Id);
-        user.setInteger(QStringLiteral("ID_PROJECT"), projectId);
-        user.setString(QStringLiteral("NAME"), record.Name);
-        user.setString(QStringLiteral("PASSW"), record.Password);
-        user.setInteger(QStringLiteral("SECURITY_LEVEL"), record.SecurityLevel);
-        user.setString(QStringLiteral("EMAIL"), record.Email);
-        user.execute();
-    }
-    TFbStoredProc& project = data.procAddEditProject;
-    for (const TProject& record : std::as_const(data.ProjectsList)) {
-        project.clearParameters();
-        project.setInteger(QStringLiteral("ID_PROJECT"), record.Id);
-        project.setString(QStringLiteral("NAME"), record.Name);
-        project.setString(QStringLiteral("DESCRIPTION"), record.Description);
-        project.setInteger(QStringLiteral("ACTIV"), record.Active);
-        project.setString(QStringLiteral("PROJECT_VERSION"), record.Version);
-        project.execute();
-    }
-}
-} // namespace
-
-void SendAccountsAndProjects(TdmData& data) {
-    // All or nothing: a half-sent list must not become durable with the
-    // next commit of some other window.
-    TWriteUnit unit(data);
-    sendAll(data, data.CurrentProjectId());
-    unit.commit();
-}
-
 void ReloadAccountsAndProjects(TdmData& data) {
     const int projectId = data.CurrentProjectId();
     data.LoadUsers(projectId);

@@ -72,15 +72,8 @@ QString DefaultSettingName(LookupKind kind);
 // list; one outside it means "no default chosen".
 int StoredDefaultPosition(const SettingsStore& store, LookupKind kind);
 
-// Sends every account of data.UsersList (ADD_EDIT_USER, in the current
-// project) and then every project of data.ProjectsList (ADD_EDIT_PROJECT)
-// in one unit of work on data.transDefault (any work left open in it is
-// committed first): committed when every call succeeds, rolled back entirely
-// when one fails, in which case the error is rethrown and the lists are left
-// as they were, so a later attempt sends them again.
-void SendAccountsAndProjects(TdmData& data);
 // Reloads both lists from the database for the current project, so records
-// created by SendAccountsAndProjects carry their real ids (a second send
-// creates nothing) and ProjectIndex still points at the current project.
+// created by the dialog's OK carry their real ids (a second OK creates
+// nothing) and ProjectIndex still points at the current project.
 // Read errors are thrown.
 void ReloadAccountsAndProjects(TdmData& data);

@@ -85,13 +85,34 @@ void TProjectsPage::showRecord(QTreeWidgetItem* row, int index) {
 }
 
 void TProjectsPage::ReloadList() {
+    const QVariant selectedId =
+        ListProjects->currentItem() && ListProjects->currentItem()->isSelected()
+            ? ListProjects->currentItem()->data(0, Qt::UserRole)
+            : QVariant();
     pnlEditProject->hide();
     ListProjects->clear();
     EditedProjectIndex = -1;
     if (!dmData)
         return;
-    for (int i = 0; i < dmData->ProjectsList.size(); ++i)
-        showRecord(new QTreeWidgetItem(ListProjects), i);
+    for (int i = 0; i < dmData->ProjectsList.size(); ++i) {
+        auto* row = new QTreeWidgetItem(ListProjects);
+        showRecord(row, i);
+        row->setData(0, Qt::UserRole, dmData->ProjectsList.at(i).Id);
+        if (selectedId.isValid() && selectedId.toInt() == dmData->ProjectsList.at(i).Id &&
+            selectedId.toInt() != -1)
+            ListProjects->setCurrentItem(row);
+    }
+}
+
+bool TProjectsPage::PanelHoldsEdits() const {
+    if (pnlEditProject->isHidden() || !dmData || EditedProjectIndex < 0 ||
+        EditedProjectIndex >= dmData->ProjectsList.size())
+        return false;
+    const TProject& record = dmData->ProjectsList.at(EditedProjectIndex);
+    const int state = record.Active == 0 || record.Active == 1 ? record.Active : -1;
+    return editProjectName->text() != record.Name ||
+           editProjectDescription->toPlainText() != record.Description ||
+           comboProjectState->currentIndex() != state || editVersion->text() != record.Version;
 }
 
 void TProjectsPage::LoadMessages() {

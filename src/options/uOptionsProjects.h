@@ -20,8 +20,11 @@ class TProjectsPage : public QWidget {
 public:
     explicit TProjectsPage(QWidget* parent = nullptr);
 
-    // Rebuilds ListProjects from dmData->ProjectsList and hides the panel.
+    // Rebuilds ListProjects from dmData->ProjectsList and hides the panel;
+    // the record that was selected stays selected (found by its id).
     void ReloadList();
+    // Whether the open panel holds text that differs from its record.
+    bool PanelHoldsEdits() const;
     void LoadMessages();
 
     void AddNewProject();

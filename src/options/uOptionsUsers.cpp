@@ -81,13 +81,35 @@ void TUsersPage::showRecord(QTreeWidgetItem* row, int index) {
 }
 
 void TUsersPage::ReloadList() {
+    const QVariant selectedId = listUsers->currentItem() && listUsers->currentItem()->isSelected()
+                                    ? listUsers->currentItem()->data(0, Qt::UserRole)
+                                    : QVariant();
     pnlEditUser->hide();
     listUsers->clear();
     EditedUserIndex = -1;
     if (!dmData)
         return;
-    for (int i = 0; i < dmData->UsersList.size(); ++i)
-        showRecord(new QTreeWidgetItem(listUsers), i);
+    for (int i = 0; i < dmData->UsersList.size(); ++i) {
+        auto* row = new QTreeWidgetItem(listUsers);
+        showRecord(row, i);
+        row->setData(0, Qt::UserRole, dmData->UsersList.at(i).Id);
+        if (selectedId.isValid() && selectedId.toInt() == dmData->UsersList.at(i).Id &&
+            selectedId.toInt() != -1)
+            listUsers->setCurrentItem(row);
+    }
+}
+
+bool TUsersPage::PanelHoldsEdits() const {
+    if (pnlEditUser->isHidden() || !dmData || EditedUserIndex < 0 ||
+        EditedUserIndex >= dmData->UsersList.size())
+        return false;
+    const TUser& record = dmData->UsersList.at(EditedUserIndex);
+    const int level = record.SecurityLevel >= 0 && record.SecurityLevel < comboUserAcces->count()
+                          ? record.SecurityLevel
+                          : -1;
+    return editUserName->text() != record.Name || editUserPassword->text() != record.Password ||
+           editUserPassword2->text() != record.Password ||
+           comboUserAcces->currentIndex() != level || editEmail->text() != record.Email;
 }
 
 void TUsersPage::LoadMessages() {

@@ -19,8 +19,11 @@ class TUsersPage : public QWidget {
 public:
     explicit TUsersPage(QWidget* parent = nullptr);
 
-    // Rebuilds listUsers from dmData->UsersList and hides the panel.
+    // Rebuilds listUsers from dmData->UsersList and hides the panel; the
+    // record that was selected stays selected (found by its id).
     void ReloadList();
+    // Whether the open panel holds text that differs from its record.
+    bool PanelHoldsEdits() const;
     void LoadMessages();
 
     void AddNewUser();

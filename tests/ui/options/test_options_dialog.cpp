@@ -589,20 +589,21 @@ void TestOptionsDialog::failingCallRollsBackEverything() {
     QCOMPARE(shown.first().kind, TMessageBox::Kind::Error);
     QVERIFY2(shown.first().text.startsWith(MessagesManager->Options.ErrorSavingSettings),
              qPrintable(shown.first().text));
-    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QVERIFY(dialog->isVisible());
 
     QCOMPARE(count("SELECT COUNT(*) FROM PROJECTS"), projectsBefore);
     QCOMPARE(count("SELECT COUNT(*) FROM USERS"), usersBefore);
     QCOMPARE(count("SELECT COUNT(*) FROM USERS WHERE EMAIL = 'changed@example.org'"), 0);
     QVERIFY(!dmData->transDefault.active());
-    // Nothing of the user's work is lost: a corrected OK sends it all.
+    // Nothing of the user's work is lost: the dialog stays open with it, and
+    // a corrected OK sends it all.
     QCOMPARE(dmData->UsersList.last().Name, QString("newbie"));
     QCOMPARE(dmData->UsersList.last().Id, -1);
     dmData->ProjectsList.last().Name = "Fixed";
     dmData->ProjectsList.last().Version = "1";
-    dialog->open();
     dialog->butOK->click();
     QCOMPARE(boxTexts(TMessageBox::takeShown()), QStringList());
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
     QCOMPARE(count("SELECT COUNT(*) FROM PROJECTS"), projectsBefore + 1);
     QCOMPARE(count("SELECT COUNT(*) FROM USERS WHERE NAME = 'newbie'"), 1);
     QCOMPARE(count("SELECT COUNT(*) FROM USERS WHERE EMAIL = 'changed@example.org'"), 1);
