@@ -7,15 +7,20 @@ add_library(quillory_mail_logic STATIC
 target_include_directories(quillory_mail_logic PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(quillory_mail_logic PUBLIC quillory_base PRIVATE CURL::libcurl)
 
-# Loading and saving an incident and its history rows: no display needed.
+# Loading and saving an incident (and what a save that meets another copy's
+# tells) and its history rows: no display needed.
 add_library(quillory_incidentrecord_logic STATIC
   ${CMAKE_CURRENT_LIST_DIR}/uIncidentRecord.cpp ${CMAKE_CURRENT_LIST_DIR}/uIncidentRecord.h
-  ${CMAKE_CURRENT_LIST_DIR}/uIncidentHistory.cpp ${CMAKE_CURRENT_LIST_DIR}/uIncidentHistory.h)
+  ${CMAKE_CURRENT_LIST_DIR}/uIncidentHistory.cpp ${CMAKE_CURRENT_LIST_DIR}/uIncidentHistory.h
+  ${CMAKE_CURRENT_LIST_DIR}/uSaveCollision.cpp ${CMAKE_CURRENT_LIST_DIR}/uSaveCollision.h)
 target_include_directories(quillory_incidentrecord_logic PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(quillory_incidentrecord_logic PUBLIC quillory_incidentformat_logic quillory_db quillory_base)
 
-# The editor window with its General page and memo.
+# The editor window with its General page and memo, the dialog of a save that
+# meets another copy's, and the notices of changes made elsewhere.
 add_library(quillory_editor_ui STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/uChangedBar.cpp ${CMAKE_CURRENT_LIST_DIR}/uChangedBar.h
+  ${CMAKE_CURRENT_LIST_DIR}/uCollisionDialog.cpp ${CMAKE_CURRENT_LIST_DIR}/uCollisionDialog.h
   ${CMAKE_CURRENT_LIST_DIR}/uIncidentDetails.cpp ${CMAKE_CURRENT_LIST_DIR}/uIncidentDetails.h
   ${CMAKE_CURRENT_LIST_DIR}/uIncidentGeneralPage.cpp ${CMAKE_CURRENT_LIST_DIR}/uIncidentGeneralPage.h
   ${CMAKE_CURRENT_LIST_DIR}/uIncidentMemo.cpp ${CMAKE_CURRENT_LIST_DIR}/uIncidentMemo.h)

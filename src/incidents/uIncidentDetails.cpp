@@ -1,5 +1,7 @@
 #include "uIncidentDetails.h"
 
+#include "uChangedBar.h"
+#include "uCollisionDialog.h"
 #include "uConfirm.h"
 #include "uDateTimeText.h"
 #include "uFolderPathBox.h"
@@ -11,7 +13,10 @@
 #include "uMessagesManager.h"
 #include "uNotificationMail.h"
 #include "uOptionsLogic.h"
+#include "uSaveCollision.h"
 #include "uSettingsStore.h"
+#include "uSlotGuard.h"
+#include "uTeamEvents.h"
 #include "uWindowHooks.h"
 #include "uWorkspace.h"
 #include "udmData.h"
@@ -25,6 +30,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -102,11 +108,20 @@ TFIncidentDetails::TFIncidentDetails(QWidget* parent) : QWidget(parent) {
     lbReadOnly->setFrameShape(QFrame::StyledPanel);
     lbReadOnly->setMargin(4);
     lbReadOnly->hide();
+    barChanged = new TChangedBar(this);
+    groupKeptText = new TKeptText(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(barChanged);
     layout->addWidget(lbReadOnly);
-    layout->addWidget(pageControl);
+    layout->addWidget(pageControl, 1);
+    layout->addWidget(groupKeptText);
+    connect(barChanged, &TChangedBar::reloadRequested, this,
+            guardedSlot(this, &TFIncidentDetails::ReloadTheirs));
+    if (teamEvents)
+        connect(teamEvents, &TTeamEvents::incidentsChanged, this,
+                guardedSlot(this, &TFIncidentDetails::CheckStoredIncident));
 
     const TIncidentGeneralPage* g = tabGeneral;
     const auto changed = [this] { ChangeModifiedState(); };
@@ -127,6 +142,33 @@ void TFIncidentDetails::showEvent(QShowEvent* event) {
     ShowForm();
 }
 
+bool TFIncidentDetails::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+        if (isWindow())
+            frameStateChanged(Qt::WindowNoState, Qt::WindowActive);
+        break;
+    case QEvent::ParentChange:
+        // Inside the main window the frame, not this widget, is what gets
+        // activated.
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            connect(frame, &QMdiSubWindow::windowStateChanged, this,
+                    &TFIncidentDetails::frameStateChanged, Qt::UniqueConnection);
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+// Without events from the database a look at the stored row on activation
+// (one point select) is what tells of another copy's change.
+void TFIncidentDetails::frameStateChanged(Qt::WindowStates before, Qt::WindowStates now) {
+    if (now.testFlag(Qt::WindowActive) && !before.testFlag(Qt::WindowActive) &&
+        (!teamEvents || !teamEvents->listening()))
+        runGuarded([this] { CheckStoredIncident(); });
+}
+
 void TFIncidentDetails::closeEvent(QCloseEvent* event) {
     if (FormClose())
         event->accept();
@@ -145,6 +187,8 @@ void TFIncidentDetails::LoadMessages() {
     pageControl->setTabText(1, texts.tabHistory);
     pageControl->setTabText(2, texts.tabFiles);
     lbReadOnly->setText(texts.GuestAccount);
+    barChanged->LoadMessages();
+    groupKeptText->LoadMessages();
     ViewHistoryList->setAccessibleName(texts.HistoryName);
     tabGeneral->LoadMessages();
     const auto& columns = MessagesManager->IncidentsList;
@@ -243,8 +287,20 @@ void TFIncidentDetails::prepareNewIncident() {
 }
 
 void TFIncidentDetails::loadIncident() {
+    const std::optional<TIncidentRecord> found = FindIncident(*dmData, IncidentId);
+    TIncidentRecord record;
+    record.Id = IncidentId;
+    if (found)
+        record = *found;
+    showRecord(record, true);
+    base_ = record;
+    baseFound_ = found.has_value();
+}
+
+// The incident's fields, history and folder as stored, the stamp under the
+// text; no edits afterwards.
+void TFIncidentDetails::showRecord(const TIncidentRecord& record, bool takeFocus) {
     TIncidentGeneralPage* g = tabGeneral;
-    const TIncidentRecord record = LoadIncident(*dmData, IncidentId);
     ParentFolderId = record.ParentId;
     g->editID->setText(QString::number(IncidentId));
     g->editSubject->setText(record.Description);
@@ -270,12 +326,69 @@ void TFIncidentDetails::loadIncident() {
     g->editVersion->setText(record.ProjectVersion);
     fillHistory();
     g->comboPath->SelectFolder(ParentFolderId);
-    if (!readOnly_)
-        placeCaretUnderStamp(g->Memo->toPlainText(),
-                             EditStamp(dmData->UserName, QDateTime::currentDateTime()));
-    pageControl->setCurrentIndex(0);
-    g->Memo->setFocus();
+    if (!readOnly_) {
+        const QString stamp = EditStamp(dmData->UserName, QDateTime::currentDateTime());
+        if (takeFocus) {
+            placeCaretUnderStamp(g->Memo->toPlainText(), stamp);
+        } else {
+            // Shown again by itself: where the user works stays as it is.
+            stamp_ = stamp;
+            g->Memo->setMemoText(MemoWithStamp(g->Memo->toPlainText(), stamp) + QLatin1Char('\n'));
+            g->Memo->moveCursor(QTextCursor::End);
+        }
+    }
+    if (takeFocus) {
+        pageControl->setCurrentIndex(0);
+        g->Memo->setFocus();
+    }
     IsModified = false; // loading and the stamp are no changes of their own
+}
+
+// The stored row becomes what the editor shows and what its save writes over.
+void TFIncidentDetails::takeStored(const TIncidentRecord& stored) {
+    showRecord(stored, false);
+    base_ = stored;
+    baseFound_ = true;
+    barChanged->hide();
+}
+
+void TFIncidentDetails::CheckStoredIncident() {
+    if (!shown_ || saving_ || IncidentId == -1)
+        return;
+    std::optional<TIncidentRecord> stored;
+    try {
+        stored = FindIncident(*dmData, IncidentId);
+    } catch (const EFbError&) {
+        // Deliberately quiet: this look is a courtesy, made on every event
+        // and activation, and a lost connection must not answer each one
+        // with a message. The save reads the row again and reports.
+        return;
+    }
+    if (!stored) {
+        if (baseFound_)
+            barChanged->showDeleted(MessagesManager->IncidentsDetails.DeletedElsewhere);
+        return;
+    }
+    if (baseFound_ && SameStoredIncident(*stored, base_))
+        return;
+    if (!HasUnsavedChanges()) {
+        takeStored(*stored);
+        return;
+    }
+    barChanged->showChanged(ChangedElsewhereText(*dmData, *stored, QDateTime::currentDateTime()));
+}
+
+void TFIncidentDetails::ReloadTheirs() {
+    if (IncidentId == -1)
+        return;
+    const std::optional<TIncidentRecord> stored = FindIncident(*dmData, IncidentId);
+    if (!stored) {
+        barChanged->showDeleted(MessagesManager->IncidentsDetails.DeletedElsewhere);
+        return;
+    }
+    if (HasUnsavedChanges())
+        groupKeptText->keep(tabGeneral->editSubject->text(), tabGeneral->Memo->toPlainText());
+    takeStored(*stored);
 }
 
 void TFIncidentDetails::fillHistory() {
@@ -345,7 +458,11 @@ TIncidentRecord TFIncidentDetails::collectRecord() const {
     record.ProjectVersion = g->editVersion->text();
     record.FromUser = UserIdByName(dmData->UsersList, g->comboFrom->currentText());
     record.ToUser = UserIdByName(dmData->UsersList, g->comboTo->currentText());
-    record.LastModifiedBy = UserIdByName(dmData->UsersList, g->comboLastModified->currentText());
+    // The one who saves is the last modifier: that is what other copies are
+    // told when this save meets their edits.
+    const TUser* me = dmData->CurrentUser();
+    record.LastModifiedBy =
+        me ? me->Id : UserIdByName(dmData->UsersList, g->comboLastModified->currentText());
     record.IdStatus = selectedLookupId(g->comboState);
     record.IdPriority = selectedLookupId(g->comboPriority);
     record.IdSeverity = selectedLookupId(g->comboSeverity);
@@ -354,11 +471,33 @@ TIncidentRecord TFIncidentDetails::collectRecord() const {
 }
 
 bool TFIncidentDetails::save() {
+    saving_ = true;
+    const auto done = qScopeGuard([this] { saving_ = false; });
+    TIncidentRecord base = base_;
     try {
-        const int id = SaveIncident(*dmData, collectRecord(), dmData->CurrentProjectId());
-        if (IncidentId == -1) {
-            IncidentId = id;
-            tabGeneral->editID->setText(QString::number(id));
+        const TIncidentRecord mine = collectRecord();
+        for (;;) {
+            const TIncidentSaveResult result =
+                SaveIncident(*dmData, mine, base, dmData->CurrentProjectId());
+            if (result.outcome == TIncidentSaveResult::Outcome::Deleted) {
+                // The edits stay in the window, to be copied before it closes.
+                barChanged->showDeleted(MessagesManager->IncidentsDetails.DeletedElsewhere);
+                TMessageBox::warning(this, MessagesManager->IncidentsDetails.DeletedNotSaved);
+                return false;
+            }
+            if (result.outcome == TIncidentSaveResult::Outcome::Changed) {
+                if (!resolveCollision(result.stored, mine))
+                    return false;
+                base = result.stored; // saving mine over theirs, as seen now
+                continue;
+            }
+            if (IncidentId == -1) {
+                IncidentId = result.id;
+                tabGeneral->editID->setText(QString::number(result.id));
+            }
+            base_ = result.stored;
+            baseFound_ = true;
+            break;
         }
     } catch (const std::exception& error) {
         // The edits stay in the window, so the user can correct them and close again.
@@ -367,8 +506,32 @@ bool TFIncidentDetails::save() {
         return false;
     }
     IsModified = false;
+    barChanged->hide();
     SendNotificationMail();
     return true;
+}
+
+bool TFIncidentDetails::resolveCollision(const TIncidentRecord& stored,
+                                         const TIncidentRecord& mine) {
+    const int project = dmData->CurrentProjectId();
+    const auto path = [project](int folder) { return FolderPathText(*dmData, folder, project); };
+    TFCollision dialog(SavedByName(*dmData, stored),
+                       SavedAtText(stored.DateLastModified, QDateTime::currentDateTime()),
+                       ChangedFields(*dmData, base_, stored, mine, path), this);
+    dialog.exec();
+    switch (dialog.choice()) {
+    case TFCollision::Choice::SaveMineAnyway:
+        return true;
+    case TFCollision::Choice::ReloadTheirs:
+        groupKeptText->keep(tabGeneral->editSubject->text(), tabGeneral->Memo->toPlainText());
+        takeStored(stored);
+        return false;
+    case TFCollision::Choice::KeepEditing:
+        barChanged->showChanged(
+            ChangedElsewhereText(*dmData, stored, QDateTime::currentDateTime()));
+        return false;
+    }
+    return false;
 }
 
 void TFIncidentDetails::SendNotificationMail() {

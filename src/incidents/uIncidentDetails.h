@@ -1,12 +1,15 @@
 #pragma once
 
+#include "uIncidentRecord.h"
+
 #include <QWidget>
 
 class QLabel;
 class QTabWidget;
 class QTreeWidget;
+class TChangedBar;
 class TIncidentGeneralPage;
-struct TIncidentRecord;
+class TKeptText;
 
 // The incident editor: a child window in which one incident is read, created
 // or changed. It takes the incident to open (dmData->IncidentToOpen, -1 for a
@@ -14,6 +17,15 @@ struct TIncidentRecord;
 // starts with the stored defaults (StoredDefaultPosition). There is no save
 // button: closing asks through the confirmation dialog (FConfirm) and saves
 // on "Yes", then mails the assigned user when MailNotify is on.
+//
+// The save writes only over the incident as the editor loaded it: when
+// another copy saved it meanwhile, the user is shown what changed and
+// chooses (TFCollision); an incident deleted meanwhile is reported, never
+// made again. When another copy changes the incident while the editor is
+// open (teamEvents' incidentsChanged, or on activation when no events are
+// heard), an editor without edits shows the stored incident at once; one
+// with edits says so in a bar with a Reload button. Reloading over edits
+// keeps the user's subject and description on show, to be copied.
 //
 // A failed save keeps the window open with every edit and shows the error;
 // read errors while opening are not caught here and reach the application's
@@ -40,7 +52,15 @@ public:
     // Mails the notice of a save; reports its own problems as warnings and
     // never fails the save it follows.
     void SendNotificationMail();
+    // Reads the stored incident (no lock) and compares it with what the
+    // editor loaded: reloads an editor without edits, shows the bar
+    // otherwise. Read errors are let go: the save checks again.
+    void CheckStoredIncident();
+    // Takes the stored incident instead of the edits, which stay on show.
+    void ReloadTheirs();
 
+    TChangedBar* barChanged;
+    TKeptText* groupKeptText;
     QLabel* lbReadOnly; // shown to guests
     QTabWidget* pageControl;
     TIncidentGeneralPage* tabGeneral;
@@ -49,6 +69,7 @@ public:
     QWidget* tabFiles;
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -59,14 +80,25 @@ private:
     int chosenFolder() const;
     void prepareNewIncident();
     void loadIncident();
+    void showRecord(const TIncidentRecord& record, bool takeFocus);
+    void takeStored(const TIncidentRecord& stored);
+    void frameStateChanged(Qt::WindowStates before, Qt::WindowStates now);
     void fillHistory();
     void addHistoryItems(const QList<QStringList>& rows);
     TIncidentRecord collectRecord() const;
     bool save();
+    // The user's choice over another copy's save; false when nothing more
+    // is to be written.
+    bool resolveCollision(const TIncidentRecord& stored, const TIncidentRecord& mine);
 
     bool shown_ = false;
     bool readOnly_ = false;
     QString stamp_; // the stamp line added at the opening; empty for guests
+    // The incident as stored when the editor loaded it, or as its last save
+    // left it: what a save may write over.
+    TIncidentRecord base_;
+    bool baseFound_ = false; // the loaded id had a row
+    bool saving_ = false;    // a save (and its questions) is under way
 };
 
 // Creates an incident editor for dmData->IncidentToOpen (and

@@ -58,19 +58,79 @@ void TIncidentRowReader::read(TIncidentRow& row) const {
         row.*field.member = query_.asDateTime(*column++);
 }
 
-TIncidentRecord LoadIncident(TdmData& data, int incidentId) {
-    TIncidentRecord record;
-    record.Id = incidentId;
-    TFbQuery& query = data.qrGetIncident;
-    query.setInteger(QStringLiteral("ID_INCIDENT"), incidentId);
+namespace {
+
+// The row of an open query over INCIDENTS, when it has one more.
+std::optional<TIncidentRecord> readIncident(TFbQuery& query, int incidentId) {
     TFbCursor cursor(query);
     const TIncidentRowReader reader(query);
-    if (cursor.next()) {
-        reader.read(record);
-        record.ParentId = query.asInteger(QStringLiteral("ID_PARENT")); // NULL reads as 0
-        record.Text = query.asString(QStringLiteral("TEXT"));
-    }
+    if (!cursor.next())
+        return std::nullopt;
+    TIncidentRecord record;
+    record.Id = incidentId;
+    reader.read(record);
+    record.ParentId = query.asInteger(QStringLiteral("ID_PARENT")); // NULL reads as 0
+    record.Text = query.asString(QStringLiteral("TEXT"));
     return record;
+}
+
+// ADD_EDIT_INCIDENT with the record's values, in the open transaction.
+int callAddEdit(TdmData& data, const TIncidentRecord& record, int projectId) {
+    TFbStoredProc& proc = data.procAddEditIncident;
+    proc.clearParameters();
+    proc.setInteger(QStringLiteral("ID_INCIDENT"), record.Id);
+    proc.setInteger(QStringLiteral("ID_PARENT"), record.ParentId);
+    proc.setString(QStringLiteral("DESCRIPTION"), record.Description);
+    proc.setString(QStringLiteral("TEXT"), record.Text);
+    proc.setString(QStringLiteral("PROJECT_VERSION"), record.ProjectVersion);
+    proc.setInteger(QStringLiteral("FROM_USER"), record.FromUser);
+    proc.setInteger(QStringLiteral("TO_USER"), record.ToUser);
+    proc.setInteger(QStringLiteral("LAST_MODIFIED_BY"), record.LastModifiedBy);
+    proc.setInteger(QStringLiteral("ID_PROJECT"), projectId);
+    proc.setInteger(QStringLiteral("ID_PRIORITY"), record.IdPriority);
+    proc.setInteger(QStringLiteral("ID_SEVERITY"), record.IdSeverity);
+    proc.setInteger(QStringLiteral("ID_CATEGORY"), record.IdCategory);
+    proc.setInteger(QStringLiteral("ID_STATUS"), record.IdStatus);
+    proc.execute();
+    return proc.asInteger(QStringLiteral("RESULT_ID"));
+}
+
+// The engine's "deadlock / update conflicts with concurrent update" says
+// nothing to a user: what happened first, its words after. The write unit
+// has rolled back by the time this runs.
+template <typename Work> auto inLockWords(Work&& work) {
+    try {
+        return work();
+    } catch (const EFbLockConflict& conflict) {
+        throw EFbLockConflict(catalogueText("IncidentsDetails", "ErrorSavingLocked") +
+                                  QStringLiteral("\n\n") + conflict.message(),
+                              conflict.sqlState(), conflict.codes(), conflict.systemError());
+    }
+}
+
+} // namespace
+
+TIncidentRecord LoadIncident(TdmData& data, int incidentId) {
+    if (std::optional<TIncidentRecord> record = FindIncident(data, incidentId))
+        return *record;
+    TIncidentRecord empty;
+    empty.Id = incidentId;
+    return empty;
+}
+
+std::optional<TIncidentRecord> FindIncident(TdmData& data, int incidentId) {
+    TFbQuery& query = data.qrGetIncident;
+    query.setInteger(QStringLiteral("ID_INCIDENT"), incidentId);
+    return readIncident(query, incidentId);
+}
+
+bool SameStoredIncident(const TIncidentRecord& a, const TIncidentRecord& b) {
+    return a.Id == b.Id && a.ParentId == b.ParentId && a.Description == b.Description &&
+           a.Text == b.Text && a.ProjectVersion == b.ProjectVersion && a.FromUser == b.FromUser &&
+           a.ToUser == b.ToUser && a.LastModifiedBy == b.LastModifiedBy &&
+           a.IdStatus == b.IdStatus && a.IdPriority == b.IdPriority &&
+           a.IdSeverity == b.IdSeverity && a.IdCategory == b.IdCategory &&
+           a.DateStart == b.DateStart && a.DateLastModified == b.DateLastModified;
 }
 
 bool IncidentInProject(TdmData& data, int incidentId, int projectId) {
@@ -81,35 +141,50 @@ bool IncidentInProject(TdmData& data, int incidentId, int projectId) {
 }
 
 int SaveIncident(TdmData& data, const TIncidentRecord& record, int projectId) {
-    TFbStoredProc& proc = data.procAddEditIncident;
-    try {
+    return inLockWords([&] {
         TWriteUnit unit(data);
-        proc.clearParameters();
-        proc.setInteger(QStringLiteral("ID_INCIDENT"), record.Id);
-        proc.setInteger(QStringLiteral("ID_PARENT"), record.ParentId);
-        proc.setString(QStringLiteral("DESCRIPTION"), record.Description);
-        proc.setString(QStringLiteral("TEXT"), record.Text);
-        proc.setString(QStringLiteral("PROJECT_VERSION"), record.ProjectVersion);
-        proc.setInteger(QStringLiteral("FROM_USER"), record.FromUser);
-        proc.setInteger(QStringLiteral("TO_USER"), record.ToUser);
-        proc.setInteger(QStringLiteral("LAST_MODIFIED_BY"), record.LastModifiedBy);
-        proc.setInteger(QStringLiteral("ID_PROJECT"), projectId);
-        proc.setInteger(QStringLiteral("ID_PRIORITY"), record.IdPriority);
-        proc.setInteger(QStringLiteral("ID_SEVERITY"), record.IdSeverity);
-        proc.setInteger(QStringLiteral("ID_CATEGORY"), record.IdCategory);
-        proc.setInteger(QStringLiteral("ID_STATUS"), record.IdStatus);
-        proc.execute();
-        const int id = proc.asInteger(QStringLiteral("RESULT_ID"));
+        const int id = callAddEdit(data, record, projectId);
         unit.commit();
         return id;
-    } catch (const EFbLockConflict& conflict) {
-        // The engine's "deadlock / update conflicts with concurrent update"
-        // says nothing to a user: what happened first, its words after. The
-        // write unit has rolled back by now.
-        throw EFbLockConflict(catalogueText("IncidentsDetails", "ErrorSavingLocked") +
-                                  QStringLiteral("\n\n") + conflict.message(),
-                              conflict.sqlState(), conflict.codes(), conflict.systemError());
-    }
+    });
+}
+
+TIncidentSaveResult SaveIncident(TdmData& data, const TIncidentRecord& record,
+                                 const TIncidentRecord& base, int projectId) {
+    return inLockWords([&] {
+        TIncidentSaveResult result;
+        TWriteUnit unit(data);
+        // Prepared per save: a save is rare, and the statement is the
+        // data module's business only here.
+        TFbQuery locked(&data.dbServer, &data.transDefault);
+        locked.setSQL(QStringLiteral("SELECT * FROM INCIDENTS WHERE ID_INCIDENT = :ID_INCIDENT "
+                                     "AND ID_PROJECT = :ID_PROJECT WITH LOCK"));
+        locked.setInteger(QStringLiteral("ID_PROJECT"), projectId);
+        if (record.Id != -1) {
+            locked.setInteger(QStringLiteral("ID_INCIDENT"), record.Id);
+            std::optional<TIncidentRecord> stored = readIncident(locked, record.Id);
+            if (!stored) {
+                result.outcome = TIncidentSaveResult::Outcome::Deleted;
+                return result; // the unit rolls back: nothing was written
+            }
+            if (!SameStoredIncident(*stored, base)) {
+                result.outcome = TIncidentSaveResult::Outcome::Changed;
+                result.stored = std::move(*stored);
+                return result;
+            }
+        }
+        result.id = callAddEdit(data, record, projectId);
+        // What the procedure stored (its dates above all) is the next base,
+        // so that the editor's own next save meets no change.
+        locked.setInteger(QStringLiteral("ID_INCIDENT"), result.id);
+        std::optional<TIncidentRecord> stored = readIncident(locked, result.id);
+        if (!stored)
+            throw QuilloryError(
+                QStringLiteral("The incident %1 was not found after its save.").arg(result.id));
+        result.stored = std::move(*stored);
+        unit.commit();
+        return result;
+    });
 }
 
 int UserIdByName(const QList<TUser>& users, const QString& name) {

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <optional>
 #include <vector>
 
 // The columns of an INCIDENTS row that every incident view shows: the raw
@@ -60,6 +61,13 @@ inline constexpr int ProjectVersion = 14;
 // else meanwhile, gives a record with that id and empty fields. Read errors
 // (EFbError) propagate.
 TIncidentRecord LoadIncident(TdmData& data, int incidentId);
+// The same reading, telling a missing row apart: nothing when there is none.
+std::optional<TIncidentRecord> FindIncident(TdmData& data, int incidentId);
+
+// Whether two records hold the same stored row: every column the editor
+// loads, dates and last modifier included, so that any save in between
+// (each one sets DATE_LAST_MODIFIED) tells them apart.
+bool SameStoredIncident(const TIncidentRecord& a, const TIncidentRecord& b);
 
 // Whether incident incidentId exists and belongs to project projectId, read
 // through qrGetIncident. Read errors (EFbError) propagate.
@@ -72,7 +80,36 @@ bool IncidentInProject(TdmData& data, int incidentId, int projectId);
 // character set cannot hold is refused before anything is sent. Another copy
 // saving the same incident meanwhile gives EFbLockConflict whose text says so
 // in the catalogue's words, the engine's after them.
+// This call writes whatever is stored now: the last save wins. The editor
+// uses the checked save below.
 int SaveIncident(TdmData& data, const TIncidentRecord& record, int projectId);
+
+// What a checked save met.
+struct TIncidentSaveResult {
+    enum class Outcome {
+        Saved,   // written and committed
+        Changed, // another copy saved the incident since base was loaded: nothing written
+        Deleted  // the incident is no longer in the project: nothing written
+    };
+    Outcome outcome = Outcome::Saved;
+    int id = -1; // RESULT_ID when saved
+    // Saved: the row as stored now, the base of the next save. Changed: the
+    // row the other copy saved. Deleted: nothing of use.
+    TIncidentRecord stored;
+};
+
+// The editor's save: as the unchecked one above, but for an existing
+// incident it first reads the stored row with a lock (SELECT ... WITH LOCK,
+// in the same transaction, before ADD_EDIT_INCIDENT) and writes only when
+// that row is still base, the row as the editor loaded it. So of two copies
+// saving at once one waits for the other's lock and then meets its change,
+// or meets its lock and gets the lock conflict's message: both never pass.
+// Saving over another copy's change means saving again with the result's
+// stored row as base. A new incident (Id -1) is written as before. Errors as
+// the unchecked save; a refusal (Changed, Deleted) rolls back and is no
+// error.
+TIncidentSaveResult SaveIncident(TdmData& data, const TIncidentRecord& record,
+                                 const TIncidentRecord& base, int projectId);
 
 // The id of the last account in users whose Name equals name exactly; 0 when
 // there is none.

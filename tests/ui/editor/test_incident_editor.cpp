@@ -1,6 +1,8 @@
 // The incident editor on a real embedded demo database, logged in as the
 // login would leave the data module, with the real confirmation dialog and a
 // real SMTP receiver on the loopback.
+#include "uChangedBar.h"
+#include "uCollisionDialog.h"
 #include "uConfirm.h"
 #include "uDateTimeText.h"
 #include "uFbError.h"
@@ -15,6 +17,7 @@
 #include "uMessagesManager.h"
 #include "uNotificationMail.h"
 #include "uSettingsStore.h"
+#include "uTeamEvents.h"
 #include "uTestSmtpServer.h"
 #include "uUiTestKit.h"
 #include "uWindowHooks.h"
@@ -82,8 +85,16 @@ private slots:
     void mailAfterSave_data();
     void mailAfterSave();
     void childWindowAsksAndIsFreed();
+    void saveMeetsAnotherCopysSave_data();
+    void saveMeetsAnotherCopysSave();
+    void changedElsewhere_data();
+    void changedElsewhere();
 
 private:
+    // Another copy of the program saves incident id as its user maria,
+    // with change applied to what it loaded; deleted instead when change
+    // is empty.
+    void saveElsewhere(int id, const std::function<void(TIncidentRecord&)>& change);
     std::unique_ptr<TFIncidentDetails> open(int incidentId, int newFolder = 0);
     // Answers the next confirmation question with the button of that name.
     void answerNextQuestion(const QString& button);
@@ -287,7 +298,10 @@ void TestIncidentEditor::deletedIncidentLoadsEmptyAndIsNotRecreated() {
     QVERIFY(!editor->close());
     const QStringList shown = boxTexts(TMessageBox::takeShown());
     QCOMPARE(shown.size(), 1);
-    QVERIFY(shown.first().startsWith("Error on saving data into database."));
+    QCOMPARE(shown.first(), QString("This incident was deleted by someone else; your changes "
+                                    "were not saved. Copy what you need before you close the "
+                                    "window."));
+    QCOMPARE(editor->tabGeneral->editSubject->text(), QString("Still here?"));
     QCOMPARE(value("SELECT COUNT(*) FROM INCIDENTS").toInt(), count);
     answerNextQuestion("butNo");
     QVERIFY(editor->close());
@@ -959,6 +973,224 @@ void TestIncidentEditor::goToIncident() {
     QCOMPARE(shown.size(), message.isEmpty() ? 0 : 1);
     if (!message.isEmpty())
         QCOMPARE(shown.first().text, message);
+}
+
+void TestIncidentEditor::saveElsewhere(int id,
+                                       const std::function<void(TIncidentRecord&)>& change) {
+    TdmData other;
+    other.OpenConnection(QString(), path_, "SYSDBA", QString());
+    if (!change) {
+        other.RestartTransaction(other.transDefault);
+        other.procDelIncident.setInteger("ID_INCIDENT", id);
+        other.procDelIncident.execute();
+        other.CommitIfActive(other.transDefault);
+        return;
+    }
+    other.LoadUsers(demoProject);
+    const TIncidentRecord loaded = LoadIncident(other, id);
+    TIncidentRecord theirs = loaded;
+    change(theirs);
+    theirs.LastModifiedBy = UserIdByName(other.UsersList, "maria");
+    QCOMPARE(int(SaveIncident(other, theirs, loaded, demoProject).outcome),
+             int(TIncidentSaveResult::Outcome::Saved));
+}
+
+void TestIncidentEditor::saveMeetsAnotherCopysSave_data() {
+    QTest::addColumn<QString>("answer"); // a button of the dialog, or "Escape"
+    QTest::newRow("keep editing") << "butKeepEditing";
+    QTest::newRow("Escape keeps editing") << "Escape";
+    QTest::newRow("reload theirs") << "butReloadTheirs";
+    QTest::newRow("save mine anyway") << "butSaveMineAnyway";
+}
+
+// The editor's save after another copy saved the incident: nothing is
+// written until the user chooses, and each choice does what it says.
+void TestIncidentEditor::saveMeetsAnotherCopysSave() {
+    QFETCH(QString, answer);
+    const int id = idOf("INCIDENTS", "ID_INCIDENT", "DESCRIPTION = 'Wrong total in report #1'");
+    const QString row = QString(" FROM INCIDENTS WHERE ID_INCIDENT = %1").arg(id);
+    auto editor = open(id);
+    TIncidentGeneralPage* g = editor->tabGeneral;
+    g->editSubject->setText("My subject");
+    g->Memo->appendPlainText("My note");
+    const QString myMemo = g->Memo->toPlainText();
+    const int myStatus = g->comboState->currentIndex() + 1;
+    QVERIFY(myStatus != 5);
+    saveElsewhere(id, [](TIncidentRecord& theirs) {
+        theirs.Text = "Their note";
+        theirs.IdStatus = 5;
+    });
+    const QDateTime theirTime = value("SELECT DATE_LAST_MODIFIED" + row).toDateTime();
+    const int history =
+        value(QString("SELECT COUNT(*) FROM HISTORY WHERE ID_INCIDENT = %1").arg(id)).toInt();
+
+    QString who;
+    QList<QStringList> listed;
+    // The save question first; the dialog's answer is armed once it is answered.
+    answers_.push_back(uitestkit::answerModal<TFConfirm>([&](TFConfirm* confirm) {
+        ++questions_;
+        answers_.push_back(uitestkit::answerModal<TFCollision>([&](TFCollision* dialog) {
+            who = dialog->lbWho->text();
+            for (int i = 0; i < dialog->listChanges->topLevelItemCount(); ++i) {
+                const QTreeWidgetItem* item = dialog->listChanges->topLevelItem(i);
+                listed << QStringList{item->text(0), item->text(1), item->text(2)};
+            }
+            QCOMPARE(dialog->focusWidget(), static_cast<QWidget*>(dialog->butKeepEditing));
+            if (answer == "Escape")
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            else
+                dialog->findChild<QPushButton*>(answer)->click();
+        }));
+        confirm->findChild<QPushButton*>("butYes")->click();
+    }));
+    const bool closed = editor->close();
+    QCOMPARE(questions_, 1);
+    QVERIFY2(who.startsWith("maria saved this incident at " + LongTimeText(theirTime.time())),
+             qPrintable(who));
+    const QStringList subjectRow{"Subject", "Wrong total in report #1", "My subject"};
+    QVERIFY(!listed.contains(subjectRow)); // mine alone: not theirs to show
+    QCOMPARE(listed.size(), 2);
+    QCOMPARE(listed.at(0).at(0), QString("Description"));
+    QCOMPARE(listed.at(0).at(1), QString("Their note"));
+    QCOMPARE(listed.at(1), (QStringList{"State", dmData->StatusList.at(4).Description,
+                                        dmData->StatusList.at(myStatus - 1).Description}));
+    QCOMPARE(TMessageBox::takeShown().size(), 0);
+
+    const bool saved = answer == "butSaveMineAnyway";
+    QCOMPARE(closed, saved);
+    QCOMPARE(value("SELECT DESCRIPTION" + row).toString(),
+             saved ? QString("My subject") : QString("Wrong total in report #1"));
+    QCOMPARE(value("SELECT ID_STATUS" + row).toInt(), saved ? myStatus : 5);
+    QCOMPARE(value(QString("SELECT COUNT(*) FROM HISTORY WHERE ID_INCIDENT = %1").arg(id)).toInt(),
+             history + (saved ? 1 : 0));
+    if (saved) {
+        QCOMPARE(value("SELECT TEXT" + row).toString(), MemoTextToStored(myMemo));
+        QCOMPARE(value("SELECT LAST_MODIFIED_BY" + row).toInt(), dmData->CurrentUser()->Id);
+        return;
+    }
+    QVERIFY(editor->isVisible());
+    if (answer == "butReloadTheirs") {
+        // Theirs on show, mine beside it to copy from; no edits of its own.
+        QCOMPARE(g->editSubject->text(), QString("Wrong total in report #1"));
+        QCOMPARE(g->comboState->currentIndex(), 4);
+        QVERIFY(g->Memo->toPlainText().startsWith("Their note\n\n[ admin "));
+        QVERIFY(editor->groupKeptText->isVisible());
+        QCOMPARE(editor->groupKeptText->editKeptSubject->text(), QString("My subject"));
+        QCOMPARE(editor->groupKeptText->memoKept->toPlainText(), myMemo);
+        QVERIFY(editor->groupKeptText->memoKept->isReadOnly());
+        QVERIFY(!editor->barChanged->isVisible());
+        QVERIFY(!editor->IsModified);
+        // Theirs is now the base: an edit saves without another question.
+        g->editVersion->setText("7.7");
+        answerNextQuestion("butYes");
+        QVERIFY(editor->close());
+        QCOMPARE(value("SELECT PROJECT_VERSION" + row).toString(), QString("7.7"));
+        QCOMPARE(value("SELECT ID_STATUS" + row).toInt(), 5);
+        return;
+    }
+    // Keep editing: every edit still there, and the bar says why.
+    QCOMPARE(g->editSubject->text(), QString("My subject"));
+    QCOMPARE(g->Memo->toPlainText(), myMemo);
+    QVERIFY(editor->IsModified);
+    QVERIFY(editor->barChanged->isVisible());
+    QVERIFY2(editor->barChanged->lbChanged->text().startsWith("Changed by maria at "),
+             qPrintable(editor->barChanged->lbChanged->text()));
+    QCOMPARE(value("SELECT TEXT" + row).toString(), QString("Their note"));
+    answerNextQuestion("butNo");
+    QVERIFY(editor->close());
+}
+
+void TestIncidentEditor::changedElsewhere_data() {
+    QTest::addColumn<QString>("user");   // who has the editor open
+    QTest::addColumn<bool>("edited");    // the editor holds an edit
+    QTest::addColumn<bool>("deleted");   // deleted elsewhere instead of changed
+    QTest::addColumn<bool>("listening"); // events are heard; else activation tells
+    QTest::newRow("edits: the bar, Reload keeps them on show") << "admin" << true << false << true;
+    QTest::newRow("no edits: reloads by itself") << "admin" << false << false << true;
+    QTest::newRow("no events, edits: the bar on activation") << "admin" << true << false << false;
+    QTest::newRow("no events, no edits: reloads on activation")
+        << "admin" << false << false << false;
+    QTest::newRow("deleted: the bar says so") << "admin" << false << true << true;
+    QTest::newRow("guest: reloads by itself, no bar") << "guest" << false << false << true;
+}
+
+// Another copy changes or deletes the incident of an open editor.
+void TestIncidentEditor::changedElsewhere() {
+    QFETCH(QString, user);
+    QFETCH(bool, edited);
+    QFETCH(bool, deleted);
+    QFETCH(bool, listening);
+    if (user == "guest") {
+        dmData->UserName = "guest";
+        dmData->SecurityLevel = slGuest;
+    }
+    TTeamEvents events;
+    events.setProject(demoProject);
+    events.setListening(listening);
+    teamEvents = &events;
+    const std::unique_ptr<TTeamEvents, void (*)(TTeamEvents*)> leave(
+        &events, [](TTeamEvents*) { teamEvents = nullptr; });
+    const int id = idOf("INCIDENTS", "ID_INCIDENT", "DESCRIPTION = 'Wrong total in report #1'");
+    auto editor = open(id);
+    QVERIFY(QTest::qWaitForWindowActive(editor.get())); // the activation of the opening is over
+    TIncidentGeneralPage* g = editor->tabGeneral;
+    if (edited)
+        g->editSubject->setText("My subject");
+    const QString memo = g->Memo->toPlainText();
+    QVERIFY(g->comboPriority->currentIndex() != 0);
+    if (deleted)
+        saveElsewhere(id, {});
+    else
+        saveElsewhere(id, [](TIncidentRecord& theirs) {
+            theirs.Text = "Their note";
+            theirs.IdPriority = 1;
+        });
+    if (listening) {
+        events.received(TeamEventNames::incidents(demoProject));
+    } else {
+        // Nothing heard (a database without the triggers, a lost event
+        // connection): nothing happens until the window is activated.
+        QTest::qWait(2 * TTeamEvents::CoalesceMilliseconds);
+        QVERIFY(!editor->barChanged->isVisible());
+        QVERIFY(g->comboPriority->currentIndex() != 0);
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(editor.get(), &activate);
+    }
+    const bool bar = edited || deleted;
+    if (bar)
+        QTRY_VERIFY(editor->barChanged->isVisible());
+    else
+        QTRY_COMPARE(g->comboPriority->currentIndex(), 0);
+    QCOMPARE(editor->barChanged->isVisible(), bar);
+    QCOMPARE(questions_, 0);
+    QCOMPARE(TMessageBox::takeShown().size(), 0);
+    if (deleted) {
+        QCOMPARE(editor->barChanged->lbChanged->text(),
+                 QString("This incident was deleted by someone else."));
+        QVERIFY(!editor->barChanged->butReload->isVisible());
+        return;
+    }
+    if (edited) {
+        QVERIFY2(editor->barChanged->lbChanged->text().startsWith("Changed by maria at "),
+                 qPrintable(editor->barChanged->lbChanged->text()));
+        QCOMPARE(g->editSubject->text(), QString("My subject")); // nothing taken from the user
+        QCOMPARE(g->Memo->toPlainText(), memo);
+        editor->barChanged->butReload->click();
+        QVERIFY(!editor->barChanged->isVisible());
+        QVERIFY(editor->groupKeptText->isVisible());
+        QCOMPARE(editor->groupKeptText->editKeptSubject->text(), QString("My subject"));
+    } else {
+        QVERIFY(!editor->groupKeptText->isVisible());
+    }
+    QCOMPARE(g->editSubject->text(), QString("Wrong total in report #1"));
+    QCOMPARE(g->comboPriority->currentIndex(), 0);
+    QVERIFY(g->Memo->toPlainText().startsWith("Their note"));
+    QCOMPARE(g->Memo->toPlainText().contains("[ guest"), false); // no stamp for a guest
+    QVERIFY(!editor->IsModified);
+    QVERIFY(editor->close());
+    QCOMPARE(questions_, 0);
+    QCOMPARE(value(QString("SELECT TEXT FROM INCIDENTS WHERE ID_INCIDENT = %1").arg(id)).toString(),
+             QString("Their note"));
 }
 
 QTEST_MAIN(TestIncidentEditor)
