@@ -7,6 +7,8 @@
 #include "uTeamEvents.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -14,7 +16,8 @@
 // writer) reaches the listener within a second, as the one signal of its kind;
 // a transaction that changes many rows is heard once; a database without the
 // triggers and a server that cannot be reached leave the program as it was,
-// without an error and without holding up its thread.
+// without an error and without holding up its thread; a server that restarts
+// is listened to again, and everything it may have changed is signalled.
 class TestTeamEvents : public QObject {
     Q_OBJECT
 private slots:
@@ -26,6 +29,7 @@ private slots:
     void databaseWithoutTriggers();
     void unreachableServerNeverBlocks_data();
     void unreachableServerNeverBlocks();
+    void listensAgainAfterServerRestart();
 
 private:
     static void addEngines();
@@ -259,6 +263,75 @@ void TestTeamEvents::unreachableServerNeverBlocks() {
     listener.stop(0);
     QVERIFY2(clock.elapsed() < 200, qPrintable(QString::number(clock.elapsed())));
     silent.reset();
+}
+
+namespace {
+
+bool runScript(const char* script, const QStringList& arguments, QString* output) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral(QUILLORY_SOURCE_DIR "/scripts/") + QLatin1String(script),
+                  arguments);
+    const bool done = process.waitForFinished(120000);
+    *output = QString::fromLocal8Bit(process.readAll());
+    return done && process.exitCode() == 0;
+}
+
+} // namespace
+
+// A server of the test's own (stopping it disturbs no other test).
+void TestTeamEvents::listensAgainAfterServerRestart() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString output;
+    QVERIFY2(runScript("fb-test-server.sh", {QStringLiteral("start"), dir.path()}, &output),
+             qPrintable(output));
+    QFile env(dir.filePath(QStringLiteral("env")));
+    QVERIFY(env.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLocal8Bit(env.readAll());
+    auto value = [&text](const char* name) {
+        const QRegularExpression line(QStringLiteral("export %1=(.*)").arg(QLatin1String(name)));
+        return line.match(text).captured(1).trimmed();
+    };
+    const dbtestkit::Target target{value("QUILLORY_TEST_FB_SERVER"),
+                                   value("QUILLORY_TEST_FB_DIR") + QStringLiteral("/restart.fdb"),
+                                   QStringLiteral("SYSDBA"), value("QUILLORY_TEST_FB_PASSWORD")};
+    const bool created =
+        runScript("create-db.sh",
+                  {target.server + QLatin1Char(':') + target.database, QStringLiteral("--demo"),
+                   QStringLiteral("--user"), target.user, QStringLiteral("--password"),
+                   target.password, QStringLiteral("--no-forced-writes")},
+                  &output);
+    {
+        TTeamEvents hub;
+        hub.setProject(1);
+        if (created) {
+            hub.listen(target.server, target.database, target.user, target.password);
+            hub.listener()->setRetryInterval(500);
+        }
+        QSignalSpy changes(&hub, &TTeamEvents::listeningChanged);
+        QSignalSpy incidents(&hub, &TTeamEvents::incidentsChanged);
+        QSignalSpy queries(&hub, &TTeamEvents::queriesChanged);
+        const bool listened = created && QTest::qWaitFor([&] { return hub.listening(); }, 20000);
+        const bool restarted =
+            listened &&
+            runScript("fb-test-server.sh", {QStringLiteral("restart"), dir.path()}, &output);
+        // Heard at once: the server closes the event connection as it stops.
+        const bool lost = restarted && QTest::qWaitFor([&] { return !hub.listening(); }, 5000);
+        const bool back = lost && QTest::qWaitFor([&] { return hub.listening(); }, 20000);
+        const bool signalled =
+            back &&
+            QTest::qWaitFor([&] { return incidents.count() == 1 && queries.count() == 1; }, 2000);
+        hub.stopListening(5000);
+        runScript("fb-test-server.sh", {QStringLiteral("stop"), dir.path()}, &output);
+        QVERIFY2(created, qPrintable(output));
+        QVERIFY(listened);
+        QVERIFY2(restarted, qPrintable(output));
+        QVERIFY(lost);
+        QVERIFY(back);
+        QVERIFY(signalled);
+        QCOMPARE(changes.count(), 4); // on, off, on and off at the end
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTeamEvents)
