@@ -7,10 +7,11 @@
 #                                         # same port, with the same databases
 #
 # DIR holds everything of this server: its root folder (firebird.conf on a
-# free port bound to 127.0.0.1, its own security database with a SYSDBA
-# password chosen here), its lock folder, its log and a folder in which
-# tests create their databases. QUILLORY_TEST_FB_BIND names another address
-# to listen on (the fault script's network namespace). DIR/env holds shell
+# free port bound to 127.0.0.1, events on another fixed free port, its own
+# security database with a SYSDBA password chosen here), its lock folder,
+# its log and a folder in which tests create their databases.
+# QUILLORY_TEST_FB_BIND names another address to listen on (the fault
+# script's network namespace). DIR/env holds shell
 # export lines:
 #   QUILLORY_TEST_FB_SERVER    host/port to put before ":" and a path
 #   QUILLORY_TEST_FB_USER      QUILLORY_TEST_FB_PASSWORD
@@ -103,9 +104,14 @@ for f in intl/libfbintl.so intl/fbintl.conf firebird.msg; do
   cp -L "$fb_system/$f" "$root/$f"
 done
 port=$(free_port)
+# Events reach clients over a second connection, to the port RemoteAuxPort
+# names; a fixed one is what a firewall needs (README), so the tests use one.
+aux_port=$(free_port)
+while [ "$aux_port" = "$port" ]; do aux_port=$(free_port); done
 password="qt$(od -An -N6 -tx1 /dev/urandom | tr -d ' \n')"
 cat > "$root/firebird.conf" <<CONF
 RemoteServicePort = $port
+RemoteAuxPort = $aux_port
 RemoteBindAddress = $bind
 ServerMode = Super
 SecurityDatabase = $root/security3.fdb

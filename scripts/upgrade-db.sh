@@ -19,7 +19,13 @@
 #   3. the procedures ADD_EDIT_FOLDER (a folder move locks its project's row)
 #      and ADD_EDIT_QUERY (a name taken meanwhile answers "name exists"), as
 #      db/create.sql defines them;
-#   4. the SYSTEM_TABLE row 'Upgrade' = '1' that records steps 2 and 3.
+#   4. the SYSTEM_TABLE row 'Upgrade' = '1' that records steps 2 and 3;
+#   5. the triggers TR_INCIDENTS_EVENT, TR_FOLDERS_EVENT, TR_USERS_EVENT,
+#      TR_PROJECTS_EVENT and TR_QUERY_EVENT, as db/create.sql defines them,
+#      which post the events that let every copy of the program see the others'
+#      changes (QUILLORY_INCIDENTS_<project>, QUILLORY_FOLDERS_<project>,
+#      QUILLORY_ACCOUNTS, QUILLORY_PROJECTS, QUILLORY_QUERIES), and 'Upgrade'
+#      = '2' that records them. Copies without them refresh on activation.
 # The 'Version' row stays 2.4: copies of the program that predate the upgrade
 # open the database as before, and the program works on a database that has
 # not been upgraded.
@@ -80,15 +86,17 @@ value() {
     -e 's/[[:space:]]*$//' | tail -n 1
 }
 
-# A procedure's definition as db/create.sql gives it.
-procedure() {
+# A procedure's or trigger's definition as db/create.sql gives it.
+definition() {
   printf 'SET TERM ^ ;\n'
-  awk -v name="$1" '
-    $0 ~ "^CREATE OR ALTER PROCEDURE " name " " { copying = 1 }
+  awk -v kind="$1" -v name="$2" '
+    $0 ~ "^CREATE OR ALTER " kind " " name " " { copying = 1 }
     copying { print }
     copying && /^END\^$/ { exit }' "$create_sql"
   printf 'SET TERM ; ^\nCOMMIT;\n'
 }
+procedure() { definition PROCEDURE "$1"; }
+trigger() { definition TRIGGER "$1"; }
 
 version=$(value "SELECT COALESCE((SELECT PROPERTY_VALUE FROM SYSTEM_TABLE WHERE PROPERTY_NAME = 'Version'), '(none)') FROM RDB\$DATABASE;")
 if [ "$version" != "2.4" ]; then
@@ -151,5 +159,23 @@ if [ "$upgrade" -lt 1 ] 2>/dev/null || [ "$upgrade" = "0" ]; then
   printf "UPDATE OR INSERT INTO SYSTEM_TABLE (PROPERTY_NAME, PROPERTY_VALUE) VALUES ('Upgrade', '1') MATCHING (PROPERTY_NAME);\nCOMMIT;\n" |
     run_isql >/dev/null
   echo "updated the procedures ADD_EDIT_FOLDER and ADD_EDIT_QUERY"
+fi
+
+# 5. The event triggers (each one only when missing), then 'Upgrade' = '2'.
+event_triggers="TR_INCIDENTS_EVENT TR_FOLDERS_EVENT TR_USERS_EVENT TR_PROJECTS_EVENT TR_QUERY_EVENT"
+missing=""
+for name in $event_triggers; do
+  if [ "$(value "SELECT COUNT(*) FROM RDB\$TRIGGERS WHERE RDB\$TRIGGER_NAME = '$name';")" = "0" ]; then
+    missing="$missing $name"
+  fi
+done
+if [ -n "$missing" ]; then
+  for name in $missing; do trigger "$name"; done | run_isql >/dev/null
+  echo "added the event triggers$missing"
+fi
+upgrade=$(value "SELECT COALESCE((SELECT PROPERTY_VALUE FROM SYSTEM_TABLE WHERE PROPERTY_NAME = 'Upgrade'), '0') FROM RDB\$DATABASE;")
+if [ "$upgrade" -lt 2 ] 2>/dev/null; then
+  printf "UPDATE OR INSERT INTO SYSTEM_TABLE (PROPERTY_NAME, PROPERTY_VALUE) VALUES ('Upgrade', '2') MATCHING (PROPERTY_NAME);\nCOMMIT;\n" |
+    run_isql >/dev/null
 fi
 echo "$target is up to date"

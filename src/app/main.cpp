@@ -5,6 +5,7 @@
 #include "uConfirm.h"
 #include "uErrors.h"
 #include "uFbEnvironment.h"
+#include "uFbEvents.h"
 #include "uIncidentDetails.h"
 #include "uIncidentsList.h"
 #include "uIncidentsState.h"
@@ -18,6 +19,7 @@
 #include "uSettingsStore.h"
 #include "uSingleInstance.h"
 #include "uSplash.h"
+#include "uTeamEvents.h"
 #include "uTerminationSignal.h"
 #include "uWindowHooks.h"
 #include "udmData.h"
@@ -31,6 +33,9 @@
 namespace {
 constexpr int CopiesLimit = 5;
 constexpr int SplashMilliseconds = 1500;
+// How long the end of the program waits for the event listener to cancel its
+// events and detach (longer only when its server stopped answering).
+constexpr int ListenerStopMilliseconds = 3000;
 
 void waitWithSplash(int milliseconds) {
     QEventLoop loop;
@@ -110,6 +115,13 @@ void destroyLongLivedObjects() {
     MainForm = nullptr;
     delete dmData;
     dmData = nullptr;
+    if (teamEvents) {
+        teamEvents->stopListening(ListenerStopMilliseconds);
+        delete teamEvents;
+        teamEvents = nullptr;
+    }
+    // Its thread must be out of the client library before the library goes.
+    TFbEvents::waitForStopped(ListenerStopMilliseconds);
 }
 } // namespace
 
@@ -137,6 +149,8 @@ int main(int argc, char** argv) {
         TMessageBox::error(nullptr, errorText(error));
     }
 
+    // Before the windows, which connect to it when they are made.
+    teamEvents = new TTeamEvents;
     dmData = new TdmData;
     MainForm = new TMainForm;
     TSingleInstanceGuard guard(CopiesLimit);

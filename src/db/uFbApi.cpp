@@ -2,8 +2,13 @@
 
 #include "uFbConnection.h"
 
+#include <QDir>
 #include <QList>
 #include <vector>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 using namespace Firebird;
 
@@ -100,6 +105,47 @@ QByteArray toLatin1Checked(const QString& text, const QString& what) {
         bytes[i] = static_cast<char>(c);
     }
     return bytes;
+}
+
+std::set<int> openDescriptors() {
+    std::set<int> fds;
+    const QStringList entries =
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System);
+    for (const QString& entry : entries) {
+        bool ok = false;
+        const int fd = entry.toInt(&ok);
+        if (ok)
+            fds.insert(fd);
+    }
+    return fds;
+}
+
+// The client library keeps its socket to itself and asks only for the
+// system's keep-alive (a dead server noticed after two hours or more). The
+// TCP sockets the attach opened get probes after 10 s of silence, every 5 s,
+// three unanswered ones ending the connection, and the same limit for data
+// the server never acknowledges: a server that stops answering is noticed
+// within LostServerSeconds.
+void shortenKeepAlive(const std::set<int>& before) {
+    for (int fd : openDescriptors()) {
+        if (before.count(fd))
+            continue;
+        int type = 0;
+        socklen_t length = sizeof type;
+        sockaddr_storage address = {};
+        socklen_t addressLength = sizeof address;
+        if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &addressLength) != 0 ||
+            (address.ss_family != AF_INET && address.ss_family != AF_INET6))
+            continue;
+        const int on = 1, idle = 10, interval = 5, count = 3;
+        const unsigned userTimeoutMs = (idle + interval * count) * 1000;
+        setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+        setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+        setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+        setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+        setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeoutMs, sizeof userTimeoutMs);
+    }
 }
 
 } // namespace fbapi

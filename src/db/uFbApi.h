@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <firebird/Interface.h>
+#include <set>
 
 class TFbConnection;
 
@@ -41,6 +42,13 @@ private:
 
 // ISO8859_1 bytes of text; EFbTextEncoding when a character is outside it.
 QByteArray toLatin1Checked(const QString& text, const QString& what = QString());
+
+// The descriptors open in this process now.
+std::set<int> openDescriptors();
+// Gives the TCP sockets opened since before (an attach, the first event
+// request) short keep-alive and unacknowledged-data limits, so that a server
+// that stops answering is noticed within TFbConnection::LostServerSeconds.
+void shortenKeepAlive(const std::set<int>& before);
 
 } // namespace fbapi
 

@@ -1,5 +1,7 @@
 #include "uTeamEvents.h"
 
+#include "uFbEvents.h"
+
 TTeamEvents* teamEvents = nullptr;
 
 QString TeamEventNames::incidents(int projectId) {
@@ -8,6 +10,11 @@ QString TeamEventNames::incidents(int projectId) {
 
 QString TeamEventNames::folders(int projectId) {
     return QStringLiteral("QUILLORY_FOLDERS_%1").arg(projectId);
+}
+
+QStringList TeamEventNames::all(int projectId) {
+    return {incidents(projectId), folders(projectId), QLatin1String(Accounts),
+            QLatin1String(Projects), QLatin1String(Queries)};
 }
 
 TTeamEvents::TTeamEvents(QObject* parent) : QObject(parent) {
@@ -23,6 +30,20 @@ TTeamEvents::~TTeamEvents() = default;
 
 void TTeamEvents::setProject(int projectId) {
     projectId_ = projectId;
+}
+
+void TTeamEvents::listen(const QString& server, const QString& database, const QString& user,
+                         const QString& password) {
+    if (!listener_) {
+        listener_ = std::make_unique<TFbEvents>();
+        connect(listener_.get(), &TFbEvents::eventReceived, this, &TTeamEvents::received);
+        connect(listener_.get(), &TFbEvents::listeningChanged, this, &TTeamEvents::setListening);
+    }
+    listener_->start(server, database, user, password, TeamEventNames::all(projectId_));
+}
+
+bool TTeamEvents::stopListening(int waitMilliseconds) {
+    return listener_ ? listener_->stop(waitMilliseconds) : true;
 }
 
 void TTeamEvents::setListening(bool listening) {

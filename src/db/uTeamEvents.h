@@ -2,7 +2,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
+#include <memory>
 
 // The names of the events the database posts when a change commits (triggers
 // of db/create.sql; a transaction that changes many rows posts each name once,
@@ -18,6 +20,8 @@ inline constexpr const char* Accounts = "QUILLORY_ACCOUNTS";
 inline constexpr const char* Projects = "QUILLORY_PROJECTS";
 // Any change of a saved query (QUERY), of any user.
 inline constexpr const char* Queries = "QUILLORY_QUERIES";
+// Every name a copy working on the project listens for.
+QStringList all(int projectId);
 } // namespace TeamEventNames
 
 // What the other copies of the program changed, as the windows want to hear
@@ -29,6 +33,10 @@ inline constexpr const char* Queries = "QUILLORY_QUERIES";
 // Without a listener (a database without the triggers, a blocked event port,
 // a lost connection) nothing is ever signalled and listening() is false: the
 // windows then refresh on activation, as they always did.
+//
+// It owns the listener (uFbEvents.h) that the login starts: listen() never
+// fails and never waits for the server.
+class TFbEvents;
 class TTeamEvents : public QObject {
     Q_OBJECT
 public:
@@ -49,6 +57,17 @@ public:
 
     static constexpr int CoalesceMilliseconds = 100;
 
+    // Listens for the names of the current project on the database (the
+    // values TFbConnection::open takes), on an attachment of its own, in
+    // place of any earlier listening.
+    void listen(const QString& server, const QString& database, const QString& user,
+                const QString& password);
+    // Stops listening (cancels the events, detaches), waiting at most
+    // waitMilliseconds for that; true when it is done.
+    bool stopListening(int waitMilliseconds = 0);
+    // Null before the first listen().
+    TFbEvents* listener() const { return listener_.get(); }
+
 signals:
     void incidentsChanged();
     void foldersChanged();
@@ -64,6 +83,7 @@ private:
     int projectId_ = 0;
     bool listening_ = false;
     QTimer timers_[KindCount];
+    std::unique_ptr<TFbEvents> listener_;
 };
 
 // The running program's one instance (null in tests that do not make one, and

@@ -9,6 +9,7 @@
 #include "uResources.h"
 #include "uSettingsStore.h"
 #include "uSlotGuard.h"
+#include "uTeamEvents.h"
 #include "uWindowHooks.h"
 #include "udmData.h"
 
@@ -163,6 +164,8 @@ QString TFLogin::prepareDatabase() {
 }
 
 void TFLogin::leaveDatabase() {
+    if (teamEvents)
+        teamEvents->stopListening();
     try {
         dmData->CloseConnection();
     } catch (const EFbError& error) {
@@ -297,6 +300,14 @@ void TFLogin::OnOK() {
         .WriteInteger(QStringLiteral("Project"), project.Id);
     runHook(hooks.reloadAdminLists);
     runHook(hooks.queriesChanged);
+    // From now on other copies' changes of this project are heard, on an
+    // attachment of the listener's own (a new login listens anew).
+    if (teamEvents) {
+        const TConnectionFields fields =
+            hooks.connectionFields ? hooks.connectionFields() : TConnectionFields{};
+        teamEvents->setProject(project.Id);
+        teamEvents->listen(fields.server, fields.database, fields.user, fields.password);
+    }
     accept();
 }
 

@@ -5,9 +5,10 @@
 #include <QtTest>
 
 // scripts/upgrade-db.sh on a database made before its changes: duplicate
-// saved-query names renamed, never deleted; the unique key and the new
-// procedures in place; a second run changes nothing; the 'Version' row and
-// every procedure's parameters stay as older copies of the program know them.
+// saved-query names renamed, never deleted; the unique key, the new
+// procedures and the event triggers in place; a second run changes nothing;
+// the 'Version' row and every procedure's parameters stay as older copies of
+// the program know them.
 class TestUpgrade : public QObject {
     Q_OBJECT
 private slots:
@@ -84,12 +85,28 @@ void TestUpgrade::upgradesOnceAndOnlyOnce() {
         "'QUERY'), (SELECT LIST(PROPERTY_NAME || '=' || PROPERTY_VALUE) FROM SYSTEM_TABLE), "
         "(SELECT POSITION('WITH LOCK' IN RDB$PROCEDURE_SOURCE) FROM RDB$PROCEDURES WHERE "
         "RDB$PROCEDURE_NAME = 'ADD_EDIT_FOLDER') FROM RDB$DATABASE");
-    QStringList before, after, again, parametersBefore;
+    const QString triggers = QStringLiteral(
+        "SELECT TRIM(RDB$TRIGGER_NAME), TRIM(RDB$RELATION_NAME), RDB$TRIGGER_TYPE, "
+        "RDB$TRIGGER_INACTIVE FROM RDB$TRIGGERS WHERE RDB$SYSTEM_FLAG = 0 ORDER BY 1");
+    const QString data = QStringLiteral(
+        "SELECT (SELECT LIST(ID_INCIDENT || ':' || DESCRIPTION || ':' || ID_STATUS) FROM "
+        "INCIDENTS), (SELECT LIST(ID_FOLDER || ':' || NAME) FROM FOLDERS), (SELECT "
+        "LIST(ID_USER || ':' || NAME || ':' || SECURITY_LEVEL) FROM USERS), (SELECT "
+        "LIST(ID_PROJECT || ':' || NAME) FROM PROJECTS), (SELECT COUNT(*) FROM HISTORY) FROM "
+        "RDB$DATABASE");
+    QStringList before, after, again, parametersBefore, triggersMade, dataBefore;
     {
         // The database as it was before: a plain index, the procedures of
-        // then, no 'Upgrade' row, and names that copies saved twice.
+        // then, no event triggers, no 'Upgrade' row, and names that copies
+        // saved twice.
         TdmData dm;
         dm.OpenConnection(target.server, target.database, target.user, target.password);
+        triggersMade = rows(dm, triggers);
+        for (const char* name : {"TR_INCIDENTS_EVENT", "TR_FOLDERS_EVENT", "TR_USERS_EVENT",
+                                 "TR_PROJECTS_EVENT", "TR_QUERY_EVENT"})
+            run(dm, QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(name)));
+        QCOMPARE(rows(dm, triggers),
+                 QStringList{QStringLiteral("TR_INCIDENTS_HISTORY|INCIDENTS|18|0")});
         run(dm, QStringLiteral("DROP INDEX UX_QUERY_USER_NAME"));
         run(dm, QStringLiteral("CREATE INDEX IX_QUERY_USER_NAME ON QUERY (ID_USER, NAME)"));
         run(dm, QStringLiteral("CREATE OR ALTER PROCEDURE ADD_EDIT_FOLDER (ID_FOLDER INTEGER, "
@@ -104,6 +121,7 @@ void TestUpgrade::upgradesOnceAndOnlyOnce() {
                         .arg(QLatin1String(name)));
         before = rows(dm, queries);
         parametersBefore = rows(dm, parameters);
+        dataBefore = rows(dm, data);
         // The program works on it as it is.
         dm.RestartTransaction(dm.transDefault);
         dm.procAddEditQuery.setInteger(QStringLiteral("ID_QUERY"), 0);
@@ -118,14 +136,18 @@ void TestUpgrade::upgradesOnceAndOnlyOnce() {
     QString output;
     QCOMPARE(runScript(target, &output), 0);
     QVERIFY2(output.contains(QStringLiteral("renamed 3 saved queries")), qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("added the event triggers")), qPrintable(output));
     {
         TdmData dm;
         dm.OpenConnection(target.server, target.database, target.user, target.password);
         after = rows(dm, queries);
         QCOMPARE(rows(dm, parameters), parametersBefore);
+        // The triggers a new database gets, and no row of the data touched.
+        QCOMPARE(rows(dm, triggers), triggersMade);
+        QCOMPARE(rows(dm, data), dataBefore);
         QCOMPARE(rows(dm, state).value(0),
                  QStringLiteral("PK_QUERY,FK_QUERY_USER,UX_QUERY_USER_NAME|Version=2.4,"
-                                "Upgrade=1|")
+                                "Upgrade=2|")
                      .append(rows(dm, state).value(0).section(QLatin1Char('|'), 2)));
         QVERIFY(rows(dm, state).value(0).section(QLatin1Char('|'), 2).toInt() > 0);
         dm.CloseConnection();
@@ -153,6 +175,8 @@ void TestUpgrade::upgradesOnceAndOnlyOnce() {
     dm.OpenConnection(target.server, target.database, target.user, target.password);
     again = rows(dm, queries);
     QCOMPARE(again, after);
+    QCOMPARE(rows(dm, triggers), triggersMade);
+    QCOMPARE(rows(dm, data), dataBefore);
 }
 
 QTEST_GUILESS_MAIN(TestUpgrade)
