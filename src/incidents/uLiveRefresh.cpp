@@ -20,23 +20,34 @@ void TLiveRefresh::request(int kinds) {
 }
 
 bool TLiveRefresh::mayRunNow() const {
+    return !heldByDialogOrMenu() && QGuiApplication::mouseButtons() == Qt::NoButton;
+}
+
+bool TLiveRefresh::heldByDialogOrMenu() const {
     if (running_ || !window_)
-        return false;
+        return true;
     const QWidget* modal = QApplication::activeModalWidget();
     if (modal && modal != window_->window())
-        return false;
-    return !QApplication::activePopupWidget() && QGuiApplication::mouseButtons() == Qt::NoButton;
+        return true;
+    return QApplication::activePopupWidget() != nullptr;
 }
 
 void TLiveRefresh::tryRun() {
     if (kinds_ == 0)
         return;
-    if (!mayRunNow()) {
+    // A button's release can go astray (let go outside every window of the
+    // program): a held button delays a refresh, but not for ever.
+    const bool mouseHeld =
+        QGuiApplication::mouseButtons() != Qt::NoButton && mouseWaits_ < MaxMouseWaits;
+    if (heldByDialogOrMenu() || mouseHeld) {
+        if (mouseHeld)
+            ++mouseWaits_;
         // A refresh that is running will look again when it ends.
         if (!running_ && !retry_.isActive())
             retry_.start();
         return;
     }
+    mouseWaits_ = 0;
     const int kinds = kinds_;
     kinds_ = 0;
     running_ = true;

@@ -15,7 +15,8 @@ class QWidget;
 // - a modal dialog other than the window itself is open (a question about the
 //   row being deleted must still be about that row when it is answered),
 // - a popup (a context menu, a drop-down) is open or a mouse button is held
-//   down (a drag, a scroll bar being pulled),
+//   down (a drag, a scroll bar being pulled; for MaxMouseWaits looks at
+//   most),
 // and runs as soon as none of that holds any more, once however many requests
 // came meanwhile. The kinds of change requested meanwhile are handed to the
 // refresh together (a bit set the window defines).
@@ -41,9 +42,11 @@ public:
 
     // How often a waiting refresh looks again.
     static constexpr int RetryMilliseconds = 50;
+    static constexpr int MaxMouseWaits = 40;
 
 private:
     void tryRun();
+    bool heldByDialogOrMenu() const;
 
     QPointer<QWidget> window_;
     Refresh refresh_;
@@ -51,6 +54,7 @@ private:
     int kinds_ = 0;
     bool running_ = false;
     bool failed_ = false;
+    int mouseWaits_ = 0;
 };
 
 // Whether the windows hear of other copies' changes: a hub that listens.
