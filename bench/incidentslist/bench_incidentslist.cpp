@@ -5,6 +5,9 @@
 // memory the loaded rows take, a header-click sort by each column and a
 // filter keystroke, against their targets.
 //
+// Last, re-running the statement of a shown, sorted list with its rows
+// selected, against loading it.
+//
 //   bench_incidentslist [INCIDENTS=100000] [FOLDERS=1000]
 #include "uBenchData.h"
 #include "uFbEnvironment.h"
@@ -120,6 +123,62 @@ void sortAndFilter(TIncidentsModel& model) {
     }
     std::printf("slowest filter keystroke (sorted list): %.1f ms (target <= 50 ms)\n",
                 worstFilter / 1e6);
+}
+
+void runElsewhere(TdmData& dm, const QString& sql) {
+    TFbQuery query(&dm.dbServer, &dm.transDefault);
+    query.setSQL(sql);
+    query.execute();
+    dm.CommitIfActive(dm.transDefault);
+}
+
+// Re-running the statement of a shown list sorted by subject, with every row
+// selected and scrolled half-way (what a heard change does), against loading
+// it: with nothing changed, with one row changed in place, and with one row
+// deleted (a model reset, then the selection and the scroll position put
+// back). Best of three each.
+void reloadTimes(TdmData& dm) {
+    TFIncidentsList list;
+    list.resize(900, 600);
+    list.show();
+    list.ViewList->sortByColumn(TIncidentsModel::ColumnSubject, Qt::AscendingOrder);
+    qint64 load = -1, same = -1, changed = -1, deleted = -1;
+    auto best = [](qint64& kept, qint64 time) { kept = kept < 0 ? time : qMin(kept, time); };
+    for (int run = 0; run < 3; ++run) {
+        best(load, timed([&] {
+                 list.FormShow();
+                 list.ViewList->viewport()->grab();
+             }));
+        list.ViewList->selectAll();
+        list.ViewList->scrollTo(list.Shown->index(list.Shown->rowCount() / 2, 0),
+                                QAbstractItemView::PositionAtTop);
+        best(same, timed([&] {
+                 list.Reload();
+                 list.ViewList->viewport()->grab();
+             }));
+        runElsewhere(dm, "UPDATE INCIDENTS SET DESCRIPTION = DESCRIPTION || 'x' WHERE "
+                         "ID_INCIDENT = (SELECT MIN(ID_INCIDENT) FROM INCIDENTS)");
+        best(changed, timed([&] {
+                 list.Reload();
+                 list.ViewList->viewport()->grab();
+             }));
+        runElsewhere(dm, "DELETE FROM HISTORY WHERE ID_INCIDENT = (SELECT MAX(ID_INCIDENT) FROM "
+                         "INCIDENTS)");
+        runElsewhere(dm, "DELETE FROM INCIDENTS WHERE ID_INCIDENT = (SELECT MAX(ID_INCIDENT) "
+                         "FROM INCIDENTS)");
+        best(deleted, timed([&] {
+                 list.Reload();
+                 list.ViewList->viewport()->grab();
+             }));
+    }
+    std::printf("sorted list shown (load, sort, paint): %.1f ms\n", load / 1e6);
+    std::printf("re-run, all rows selected, nothing changed: %.1f ms, ratio %.3f (target <= 1.2)\n",
+                same / 1e6, double(same) / double(load));
+    std::printf("re-run, one row changed: %.1f ms, ratio %.3f (target <= 1.2)\n", changed / 1e6,
+                double(changed) / double(load));
+    std::printf("re-run, one row deleted (reset, selection and scroll put back): %.1f ms, "
+                "ratio %.3f (target <= 1.2)\n",
+                deleted / 1e6, double(deleted) / double(load));
 }
 
 // Bytes the program holds on the heap now (freed memory not counted,
@@ -254,6 +313,7 @@ int main(int argc, char** argv) {
             model.loadFromQuery(dm.qrCustomGetIncidents);
             sortAndFilter(model);
         }
+        reloadTimes(dm);
         dmData = nullptr;
         dm.CloseConnection();
         return 0;

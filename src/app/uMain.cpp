@@ -1,9 +1,11 @@
 #include "uMain.h"
 
+#include "uLiveRefresh.h"
 #include "uMessagesManager.h"
 #include "uResources.h"
 #include "uSettingsStore.h"
 #include "uSlotGuard.h"
+#include "uTeamEvents.h"
 #include "uWindowHooks.h"
 #include "udmData.h"
 
@@ -22,6 +24,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <exception>
 #include <functional>
 
 TMainForm* MainForm = nullptr;
@@ -89,6 +92,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     createMenus();
     createToolBar();
     createTray();
+    queriesRefresh_ = new TLiveRefresh(this, [this](int) { ReadQueriesAgain(); });
+    queriesRefresh_->setObjectName(QStringLiteral("queriesRefresh"));
+    FollowTeamEvents();
     // The session's end closes every window through the application's quit
     // request; it cannot wait for answers.
     QCoreApplication::instance()->installEventFilter(
@@ -380,7 +386,30 @@ bool TMainForm::event(QEvent* event) {
     return QMainWindow::event(event);
 }
 
+void TMainForm::FollowTeamEvents() {
+    if (!teamEvents || followed_ == teamEvents)
+        return;
+    followed_ = teamEvents;
+    connect(teamEvents, &TTeamEvents::queriesChanged, queriesRefresh_,
+            [this] { queriesRefresh_->request(); });
+}
+
+void TMainForm::ReadQueriesAgain() {
+    if (!dmData)
+        return;
+    // A failed read leaves the entries the user had.
+    const QList<TQuerySQL> before = dmData->QueriesList;
+    try {
+        dmData->UpdateQueriesList();
+    } catch (const std::exception&) {
+        dmData->QueriesList = before;
+        throw;
+    }
+    ReLoadQueries();
+}
+
 void TMainForm::FormActivate() {
+    FollowTeamEvents();
     CoolTrayIcon->setIcon(windowIcon());
     // Shown only while the icon is already visible, so not at the first
     // activation after start-up.
@@ -455,6 +484,7 @@ void TMainForm::showEvent(QShowEvent* event) {
     // (The window system's own show events come with minimising and restoring.)
     if (!event->spontaneous())
         hiddenToTray_ = false;
+    FollowTeamEvents();
     QMainWindow::showEvent(event);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 class QAction;
 class QLabel;
@@ -9,6 +10,8 @@ class QMenu;
 class QSystemTrayIcon;
 class QToolBar;
 class QToolButton;
+class TLiveRefresh;
+class TTeamEvents;
 
 // The program's main window: a frame of child windows (browsers, incident
 // editors, incidents lists) with every command in its menus, toolbar,
@@ -56,6 +59,13 @@ public:
     void ShowHelpContent();
     void ShowApplicationFromTrayIcon();
     void ReLoadQueries();
+    // The saved queries of the current user, read again from the database
+    // (another copy saved or deleted one), then the drop-down's entries.
+    void ReadQueriesAgain();
+    // Hears of other copies' changes through teamEvents, once it exists (it is
+    // made around the login, after this window).
+    void FollowTeamEvents();
+    TLiveRefresh* queriesRefresh() const { return queriesRefresh_; }
     void PopuupQueriesClick(QAction* entry);
     // Another copy of the program asked this one to come forward.
     void BringToFront();
@@ -128,6 +138,10 @@ private:
     bool minimizeToTray_ = false;
     bool hiddenToTray_ = false; // minimised into the tray icon, window hidden
     bool discardingEdits_ = false;
+    // Waits while a dialog (the saved queries, which numbers them) or the
+    // drop-down is open.
+    TLiveRefresh* queriesRefresh_;
+    QPointer<TTeamEvents> followed_;
 };
 
 extern TMainForm* MainForm;

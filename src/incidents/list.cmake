@@ -9,11 +9,18 @@ target_include_directories(quillory_incidentsmodel_logic PUBLIC ${CMAKE_CURRENT_
 target_link_libraries(quillory_incidentsmodel_logic PUBLIC quillory_incidentrecord_logic quillory_export_logic
   Qt6::Gui)
 
+# When and how a window refreshes what other copies of the program changed.
+add_library(quillory_liverefresh_ui STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/uLiveRefresh.cpp ${CMAKE_CURRENT_LIST_DIR}/uLiveRefresh.h)
+target_include_directories(quillory_liverefresh_ui PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(quillory_liverefresh_ui PUBLIC quillory_widgets_ui quillory_db Qt6::Widgets)
+
 add_library(quillory_incidentlistview_ui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/uIncidentListView.cpp ${CMAKE_CURRENT_LIST_DIR}/uIncidentListView.h
   ${CMAKE_CURRENT_LIST_DIR}/uQuickFilter.cpp ${CMAKE_CURRENT_LIST_DIR}/uQuickFilter.h
 )
-target_link_libraries(quillory_incidentlistview_ui PUBLIC quillory_incidentsmodel_logic Qt6::Widgets)
+target_link_libraries(quillory_incidentlistview_ui PUBLIC quillory_incidentsmodel_logic
+  quillory_liverefresh_ui Qt6::Widgets)
 
 # The incidents list window.
 add_library(quillory_incidentslist_ui STATIC

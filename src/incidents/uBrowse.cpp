@@ -7,10 +7,12 @@
 #include "uIncidentListView.h"
 #include "uIncidentsModel.h"
 #include "uIncidentsProxyModel.h"
+#include "uLiveRefresh.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
 #include "uQuickFilter.h"
 #include "uSlotGuard.h"
+#include "uTeamEvents.h"
 #include "uWindowHooks.h"
 #include "uWorkspace.h"
 #include "udmData.h"
@@ -23,12 +25,16 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScrollBar>
+#include <QSet>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStyle>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -238,6 +244,20 @@ TFBrowseIncidents::TFBrowseIncidents(QWidget* parent) : QWidget(parent) {
     connect(treeList, &QTreeWidget::currentItemChanged, this,
             &TFBrowseIncidents::TreeSelectionChanged);
 
+    liveRefresh_ = new TLiveRefresh(this, [this](int kinds) {
+        if (kinds & RefreshFolders)
+            ReloadFolderTree();
+        if (kinds & RefreshIncidents)
+            ReloadIncidentList();
+    });
+    liveRefresh_->setObjectName("liveRefresh");
+    if (teamEvents) {
+        connect(teamEvents, &TTeamEvents::foldersChanged, liveRefresh_,
+                [this] { liveRefresh_->request(RefreshFolders); });
+        connect(teamEvents, &TTeamEvents::incidentsChanged, liveRefresh_,
+                [this] { liveRefresh_->request(RefreshIncidents); });
+    }
+
     LoadMessages();
 }
 
@@ -309,7 +329,7 @@ void TFBrowseIncidents::FormShow() {
 }
 
 void TFBrowseIncidents::FormActivate() {
-    LoadIncidentList(CurrentFolderId);
+    ReloadIncidentList();
     if (dmData->SecurityLevel == slGuest) {
         MenuAddIncident->setEnabled(false);
         MenuAddFolder->setEnabled(false);
@@ -347,6 +367,75 @@ void TFBrowseIncidents::LoadIncidentList(int folderId) {
     ViewList->setEnabled(false);
     LoadFolderIncidents(*dmData, dmData->CurrentProjectId(), folderId, *listModel);
     ViewList->setEnabled(true);
+}
+
+void TFBrowseIncidents::ReloadIncidentList() {
+    const TIncidentListViewState state = SaveIncidentListViewState(ViewList);
+    ReloadFolderIncidents(*dmData, dmData->CurrentProjectId(), CurrentFolderId, *listModel);
+    // A list whose last load failed is whole again.
+    ViewList->setEnabled(true);
+    RestoreIncidentListViewState(ViewList, state);
+}
+
+void TFBrowseIncidents::ReloadFolderTree() {
+    // The folder the user chose last (perhaps still waiting out its delay),
+    // and the folders above it, nearest first: where the selection goes when
+    // that folder is gone.
+    std::vector<int> wanted;
+    for (const QTreeWidgetItem* node = treeList->currentItem(); node; node = node->parent())
+        wanted.push_back(folderData(node).FolderId);
+    if (wanted.empty())
+        wanted.push_back(CurrentFolderId);
+    QSet<int> expanded; // folder ids; 0: the project node
+    for (QTreeWidgetItemIterator it(treeList); *it; ++it)
+        if ((*it)->isExpanded())
+            expanded.insert(folderData(*it).FolderId);
+    const QTreeWidgetItem* top = treeList->itemAt(0, 0);
+    const int topFolder = top ? folderData(top).FolderId : -1;
+    const int scroll = treeList->verticalScrollBar()->value();
+
+    std::vector<TFolderNode> roots;
+    LoadFolderTree(*dmData, dmData->CurrentProjectId(), roots); // nothing changes on a failure
+
+    QTreeWidgetItem* selected = nullptr;
+    QTreeWidgetItem* topNode = nullptr;
+    {
+        // The rebuilt tree is not a selection of the user's: it reaches
+        // neither the selection delay nor the list.
+        const QSignalBlocker quiet(treeList);
+        UpdatesSuspended suspended(treeList);
+        treeList->clear();
+        const TProject* project = dmData->CurrentProject();
+        auto* projectNode =
+            new QTreeWidgetItem(treeList, QStringList{project ? project->Name : QString()});
+        projectNode->setIcon(0, folderImage(style(), false));
+        addFolderNodes(projectNode, roots, folderImage(style(), true));
+        std::size_t rank = wanted.size();
+        for (QTreeWidgetItemIterator it(treeList); *it; ++it) {
+            const int id = folderData(*it).FolderId;
+            if (expanded.contains(id))
+                (*it)->setExpanded(true);
+            if (id == topFolder && !topNode)
+                topNode = *it;
+            const auto at = std::find(wanted.begin(), wanted.end(), id);
+            if (at != wanted.end() && std::size_t(at - wanted.begin()) < rank) {
+                rank = std::size_t(at - wanted.begin());
+                selected = *it;
+            }
+        }
+        if (!selected)
+            selected = projectNode;
+        treeList->setCurrentItem(selected);
+    }
+    if (topNode)
+        treeList->scrollToItem(topNode, QAbstractItemView::PositionAtTop);
+    else
+        treeList->verticalScrollBar()->setValue(scroll);
+    // A selection still waiting out its delay is reported as usual; a folder
+    // that is gone hands the list over to the one selected instead.
+    const int selectedId = folderData(selected).FolderId;
+    if (!selectionDelay_.isActive() && selectedId != CurrentFolderId)
+        SelectFolder(selected);
 }
 
 void TFBrowseIncidents::TreeSelectionChanged() {
@@ -438,19 +527,21 @@ void TFBrowseIncidents::DeleteIncident() {
     const int row = SelectedRow();
     if (row < 0)
         return;
+    // The incident asked about, whatever the list holds when it is answered.
+    const int incident = listModel->incidentId(row);
     FConfirm->QuestionText = MessagesManager->BrowseIncidents.ConfirmDeleteIncident;
     FConfirm->DefaultAnswer = QStringLiteral("No");
     FConfirm->exec();
     if (FConfirm->Answer != QLatin1String("Yes"))
         return;
     try {
-        DeleteIncidentRecord(*dmData, listModel->incidentId(row));
+        DeleteIncidentRecord(*dmData, incident);
     } catch (const std::exception& error) {
         TMessageBox::error(
             this, failureText(MessagesManager->BrowseIncidents.ErrorDeletingIncident, error));
         return;
     }
-    listModel->removeIncidentRow(row);
+    listModel->removeIncidentRow(listModel->rowOfIncident(incident));
 }
 
 void TFBrowseIncidents::DeleteFolder() {
@@ -463,19 +554,26 @@ void TFBrowseIncidents::DeleteFolder() {
         TMessageBox::warning(this, MessagesManager->BrowseIncidents.FolderNotEmpty);
         return;
     }
+    // The folder asked about, whatever the tree holds when it is answered.
+    const int folder = CurrentFolderId;
     FConfirm->QuestionText = MessagesManager->BrowseIncidents.ConfirmDeleteFolder;
     FConfirm->DefaultAnswer = QStringLiteral("No");
     FConfirm->exec();
     if (FConfirm->Answer != QLatin1String("Yes"))
         return;
     try {
-        DeleteFolderRecord(*dmData, CurrentFolderId);
+        DeleteFolderRecord(*dmData, folder);
     } catch (const std::exception& error) {
         TMessageBox::error(
             this, failureText(MessagesManager->BrowseIncidents.ErrorDeletingFolder, error));
         return;
     }
-    delete node; // the tree selects another node, reported like any selection
+    // The tree selects another node, reported like any selection.
+    for (QTreeWidgetItemIterator it(treeList); *it; ++it)
+        if (folderData(*it).FolderId == folder) {
+            delete *it;
+            break;
+        }
 }
 
 void TFBrowseIncidents::ShowMenu() {

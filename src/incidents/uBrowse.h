@@ -15,12 +15,17 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TIncidentsModel;
 class TIncidentsProxyModel;
+class TLiveRefresh;
 
 // The project tree browser: the current project's folders on the left, the
 // incidents filed directly in the selected folder on the right. A child
 // window of the main window, freed when closed; any number may be open, each
 // with its own selection. Tree selections reach SelectFolder 50 ms after they
-// happen, only the last of a quick series. Read errors are left to the
+// happen, only the last of a quick series. When other copies change folders
+// or incidents (teamEvents), the tree or the list is read again through
+// TLiveRefresh (never in the middle of a dialog or a menu), keeping the
+// selected folder, the expanded folders, the selected incident, the sort, the
+// filter and the scroll positions. Read errors are left to the
 // application's error handler; failed deletes roll back and are reported.
 class TFBrowseIncidents : public QWidget {
     Q_OBJECT
@@ -39,6 +44,15 @@ public:
     void FormActivate();
     void RefreshAllFromDatabase();
     void LoadIncidentList(int folderId);
+    // What other copies changed, read again without losing the user's place:
+    // the tree keeps the selected folder (or, when it is gone, its nearest
+    // remaining parent), the expanded folders and the top folder shown; the
+    // list keeps the selected incident, the sort, the filter and the top
+    // incident shown.
+    void ReloadFolderTree();
+    void ReloadIncidentList();
+    enum RefreshKind { RefreshFolders = 1, RefreshIncidents = 2 };
+    TLiveRefresh* liveRefresh() const { return liveRefresh_; }
     void PutFocusOnFolder(int folderId);
     void SelectFolder(QTreeWidgetItem* node);
     void SelectIncident();
@@ -90,6 +104,7 @@ private:
     void showFilterCount();
 
     QTimer selectionDelay_;
+    TLiveRefresh* liveRefresh_;
     bool shown_ = false;
 };
 

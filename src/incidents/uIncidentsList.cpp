@@ -5,6 +5,7 @@
 #include "uMessagesManager.h"
 #include "uQuickFilter.h"
 #include "uSlotGuard.h"
+#include "uTeamEvents.h"
 #include "uWindowHooks.h"
 #include "uWorkspace.h"
 #include "udmData.h"
@@ -13,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QShowEvent>
@@ -95,7 +97,12 @@ TFIncidentsList::TFIncidentsList(QWidget* parent) : QWidget(parent) {
     connect(ViewList, &QTreeView::doubleClicked, this,
             guardedSlot([this] { ViewIncidentDetails(); }));
     connect(MenuOpen, &QAction::triggered, this, guardedSlot([this] { ViewIncidentDetails(); }));
-    connect(MenuRefresh, &QAction::triggered, this, guardedSlot([this] { Refresh(); }));
+    liveRefresh_ = new TLiveRefresh(this, [this](int) { Refresh(); });
+    liveRefresh_->setObjectName(QStringLiteral("liveRefresh"));
+    connect(MenuRefresh, &QAction::triggered, liveRefresh_, [this] { liveRefresh_->request(); });
+    if (teamEvents)
+        connect(teamEvents, &TTeamEvents::incidentsChanged, liveRefresh_,
+                [this] { liveRefresh_->request(); });
     connect(butExport, &QPushButton::clicked, this, [this] { DoExportData(); });
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(Shown, signal, this, &TFIncidentsList::showCount);
@@ -113,6 +120,46 @@ void TFIncidentsList::showEvent(QShowEvent* event) {
         loaded_ = true;
         FormShow();
     }
+}
+
+bool TFIncidentsList::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+        if (isWindow())
+            Activated();
+        break;
+    case QEvent::WindowDeactivate:
+        if (isWindow())
+            staleOnActivation_ = true;
+        break;
+    case QEvent::ParentChange:
+        // Inside the main window the frame, not this widget, is what gets
+        // activated.
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            connect(frame, &QMdiSubWindow::windowStateChanged, this,
+                    &TFIncidentsList::FrameStateChanged, Qt::UniqueConnection);
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void TFIncidentsList::FrameStateChanged(Qt::WindowStates before, Qt::WindowStates now) {
+    if (now.testFlag(Qt::WindowActive) && !before.testFlag(Qt::WindowActive))
+        Activated();
+    else if (before.testFlag(Qt::WindowActive) && !now.testFlag(Qt::WindowActive))
+        staleOnActivation_ = true;
+}
+
+void TFIncidentsList::Activated() {
+    const bool stale = staleOnActivation_;
+    staleOnActivation_ = false;
+    // Heard changes are shown as they come. A refresh that failed is not
+    // tried again by every activation: closing its error box activates the
+    // window again. F5 tries again.
+    if (stale && loaded_ && !TeamEventsHeard() && !liveRefresh_->lastFailed())
+        liveRefresh_->request();
 }
 
 void TFIncidentsList::FormShow() {
@@ -156,9 +203,26 @@ void TFIncidentsList::ViewIncidentDetails() {
 }
 
 void TFIncidentsList::Refresh() {
+    if (!ViewList->testAttribute(Qt::WA_ForceDisabled)) {
+        Reload();
+        return;
+    }
+    // The last load did not end: load it as the first time.
     // Other windows may have run other statements since.
     dmData->IncidentsSQL = sql_;
     FormShow();
+}
+
+void TFIncidentsList::Reload() {
+    if (!loaded_)
+        return;
+    // The list is not disabled meanwhile: that would take the focus away.
+    const TIncidentListViewState state = SaveIncidentListViewState(ViewList);
+    dmData->qrCustomGetIncidents.setSQL(sql_);
+    Incidents->reloadFromQuery(dmData->qrCustomGetIncidents);
+    RestoreIncidentListViewState(ViewList, state);
+    staleOnActivation_ = false;
+    showCount();
 }
 
 QString IncidentsListTitle(TIncidentsKind kind, const QString& queryName) {

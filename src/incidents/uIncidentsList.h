@@ -3,6 +3,7 @@
 #include "uIncidentsModel.h"
 #include "uIncidentsProxyModel.h"
 #include "uListViewExport.h"
+#include "uLiveRefresh.h"
 
 #include <QWidget>
 
@@ -15,10 +16,14 @@ class QPushButton;
 class QStatusBar;
 class QTreeView;
 
-// The incidents list: a child window that runs dmData->IncidentsSQL once,
-// when first shown, and lists its rows. Double click opens the row's incident
+// The incidents list: a child window that runs dmData->IncidentsSQL when
+// first shown, and lists its rows. Double click opens the row's incident
 // in an editor, and so does Enter (each selected row), F5 runs its statement
 // again; the filter box narrows the rows shown and the header sorts them;
+// When other copies change incidents (teamEvents, or, while no events are
+// heard, each time the window is activated again) it runs its statement again
+// (TLiveRefresh: never in the middle of a dialog or a menu), keeping the
+// selected incidents, the sort, the filter and the scroll position;
 // Export hands the rows as shown to the export dialog and this window's own
 // engine, and the status bar confirms a finished export. Read errors are
 // not caught here: they reach the general error handler and leave the list
@@ -32,8 +37,13 @@ public:
     void LoadMessages();
     void ViewIncidentDetails();
     void DoExportData();
-    // Runs the window's statement again.
+    // Runs the window's statement again (F5).
     void Refresh();
+    // Runs it again keeping what the user sees: the selected incidents, the
+    // sort, the filter and the scroll position. Not before the first load.
+    void Reload();
+
+    TLiveRefresh* liveRefresh() const { return liveRefresh_; }
 
     QPushButton* butExport;
     QLineEdit* editFilter;
@@ -51,9 +61,19 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+
+private slots:
+    void FrameStateChanged(Qt::WindowStates before, Qt::WindowStates now);
 
 private:
     void showCount();
+    void Activated();
+
+    TLiveRefresh* liveRefresh_;
+    // Deactivated since the last load: what others changed meanwhile is not
+    // shown yet.
+    bool staleOnActivation_ = false;
 
     bool loaded_ = false;
     QString sql_; // the statement it lists, kept for Refresh

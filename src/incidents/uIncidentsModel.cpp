@@ -7,7 +7,9 @@
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -21,6 +23,15 @@ QIcon statusIcon(int status) {
 
 QString lookupText(LookupKind kind, int id) {
     return dmData ? LookupText(dmData->LookupList(kind), id) : QString();
+}
+
+bool sameValues(const TIncidentRow& a, const TIncidentRow& b) {
+    return a.Id == b.Id && a.Description == b.Description && a.ProjectVersion == b.ProjectVersion &&
+           a.FromUser == b.FromUser && a.ToUser == b.ToUser &&
+           a.LastModifiedBy == b.LastModifiedBy && a.IdStatus == b.IdStatus &&
+           a.IdPriority == b.IdPriority && a.IdSeverity == b.IdSeverity &&
+           a.IdCategory == b.IdCategory && a.DateStart == b.DateStart &&
+           a.DateLastModified == b.DateLastModified;
 }
 
 } // namespace
@@ -44,6 +55,51 @@ void TIncidentsModel::loadFromQuery(TFbQuery& query) {
     setRows(std::move(rows));
 }
 
+void TIncidentsModel::reloadFromQuery(TFbQuery& query) {
+    std::vector<TIncidentRow> rows;
+    rows.reserve(rows_.size());
+    {
+        TFbCursor cursor(query);
+        const TIncidentRowReader reader(query);
+        TIncidentRow row;
+        while (cursor.next()) {
+            reader.read(row);
+            rows.push_back(std::move(row));
+        }
+    }
+    updateRows(std::move(rows));
+}
+
+void TIncidentsModel::updateRows(std::vector<TIncidentRow> rows) {
+    const bool sameIncidents =
+        rows.size() == rows_.size() &&
+        std::equal(rows.begin(), rows.end(), rows_.begin(),
+                   [](const TIncidentRow& a, const TIncidentRow& b) { return a.Id == b.Id; });
+    if (!sameIncidents) {
+        setRows(std::move(rows));
+        return;
+    }
+    // Runs of changed rows, each reported once.
+    std::vector<std::pair<int, int>> changed;
+    for (int row = 0; row < int(rows.size()); ++row) {
+        if (sameValues(rows[size_t(row)], rows_[size_t(row)]))
+            continue;
+        if (!changed.empty() && changed.back().second == row - 1)
+            changed.back().second = row;
+        else
+            changed.emplace_back(row, row);
+    }
+    // Each report makes a sorted view place its rows again; many of them cost
+    // more than one reset.
+    if (changed.size() > MaxChangedRuns) {
+        setRows(std::move(rows));
+        return;
+    }
+    rows_ = std::move(rows);
+    for (const auto& [first, last] : changed)
+        emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
+}
+
 void TIncidentsModel::setRows(std::vector<TIncidentRow> rows) {
     beginResetModel();
     rows_ = std::move(rows);
@@ -64,6 +120,12 @@ void TIncidentsModel::removeIncidentRow(int row) {
 
 int TIncidentsModel::incidentId(int row) const {
     return row >= 0 && row < rowCount() ? rows_[size_t(row)].Id : -1;
+}
+
+int TIncidentsModel::rowOfIncident(int id) const {
+    const auto found = std::find_if(rows_.begin(), rows_.end(),
+                                    [id](const TIncidentRow& row) { return row.Id == id; });
+    return found == rows_.end() ? -1 : int(found - rows_.begin());
 }
 
 void TIncidentsModel::setCaptions(const QStringList& captions) {
@@ -172,10 +234,22 @@ const QString* TIncidentsModel::RowTexts(int rowIndex) const {
     return scratch_.data();
 }
 
-void LoadFolderIncidents(TdmData& data, int projectId, int folderId, TIncidentsModel& model) {
+namespace {
+
+TFbQuery& folderIncidentsQuery(TdmData& data, int projectId, int folderId) {
     TFbQuery& query = folderId != 0 ? data.qrGetIncidents : data.qrGetRootIncidents;
     if (folderId != 0)
         query.setInteger(QStringLiteral("ID_PARENT"), folderId);
     query.setInteger(QStringLiteral("ID_PROJECT"), projectId);
-    model.loadFromQuery(query);
+    return query;
+}
+
+} // namespace
+
+void LoadFolderIncidents(TdmData& data, int projectId, int folderId, TIncidentsModel& model) {
+    model.loadFromQuery(folderIncidentsQuery(data, projectId, folderId));
+}
+
+void ReloadFolderIncidents(TdmData& data, int projectId, int folderId, TIncidentsModel& model) {
+    model.reloadFromQuery(folderIncidentsQuery(data, projectId, folderId));
 }

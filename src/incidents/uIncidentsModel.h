@@ -46,6 +46,8 @@ public:
         ColumnCount
     };
     static constexpr int SortRole = Qt::UserRole;
+    // A reload that changes more runs of rows than this resets the model.
+    static constexpr size_t MaxChangedRuns = 64;
 
     explicit TIncidentsModel(QObject* parent = nullptr);
 
@@ -56,6 +58,15 @@ public:
     // without one of the row's columns. One model reset per load.
     void loadFromQuery(TFbQuery& query);
     void setRows(std::vector<TIncidentRow> rows);
+    // Reads the query's rows again and takes them in place of the current
+    // ones. When the same incidents come back in the same order, only the rows
+    // whose values changed are reported (dataChanged): selection, current row
+    // and scroll position stay as they were. Otherwise one model reset. On a
+    // failure the model keeps all of its rows and the error propagates, as for
+    // loadFromQuery.
+    void reloadFromQuery(TFbQuery& query);
+    // The same for rows already read.
+    void updateRows(std::vector<TIncidentRow> rows);
     void clear();
     // Removes one row; rows outside the list are ignored.
     void removeIncidentRow(int row);
@@ -63,6 +74,8 @@ public:
     const TIncidentRow& row(int index) const { return rows_.at(size_t(index)); }
     // The incident id of a row; -1 outside the rows.
     int incidentId(int row) const;
+    // The row of an incident; -1 when it is not listed.
+    int rowOfIncident(int id) const;
 
     // The column captions, left to right; missing ones are empty.
     void setCaptions(const QStringList& captions);
@@ -98,3 +111,6 @@ template <typename Texts> QStringList IncidentColumnCaptions(const Texts& t) {
 // folder) of the project, through the data module's qrGetIncidents or
 // qrGetRootIncidents. Errors as loadFromQuery.
 void LoadFolderIncidents(TdmData& data, int projectId, int folderId, TIncidentsModel& model);
+// The same read, taken in as reloadFromQuery does: for the list of the folder
+// it already shows.
+void ReloadFolderIncidents(TdmData& data, int projectId, int folderId, TIncidentsModel& model);

@@ -8,4 +8,5 @@ target_link_libraries(quillory_reports_logic PUBLIC quillory_db)
 add_library(quillory_reports_ui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/uIncidentsState.cpp ${CMAKE_CURRENT_LIST_DIR}/uIncidentsState.h
 )
-target_link_libraries(quillory_reports_ui PUBLIC quillory_reports_logic quillory_base Qt6::Widgets)
+target_link_libraries(quillory_reports_ui PUBLIC quillory_reports_logic quillory_liverefresh_ui quillory_base
+  Qt6::Widgets)

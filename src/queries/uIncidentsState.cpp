@@ -1,7 +1,9 @@
 #include "uIncidentsState.h"
 
+#include "uLiveRefresh.h"
 #include "uMessagesManager.h"
 #include "uSettingsStore.h"
+#include "uTeamEvents.h"
 #include "udmData.h"
 
 #include <QHBoxLayout>
@@ -9,9 +11,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyleOptionProgressBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 enum { ColDescription, ColNr, ColPercent };
@@ -22,6 +26,14 @@ TReportBar::TReportBar(int row, int maximum, int position, QWidget* parent)
     : QWidget(parent), row_(row), maximum_(maximum), position_(position) {
     setObjectName(QStringLiteral("Bar%1").arg(row));
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void TReportBar::setValues(int maximum, int position) {
+    if (maximum == maximum_ && position == position_)
+        return;
+    maximum_ = maximum;
+    position_ = position;
+    update();
 }
 
 void TReportBar::paintEvent(QPaintEvent* event) {
@@ -86,19 +98,57 @@ TFIncidentsState::TFIncidentsState(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
     resize(440, 330);
 
-    const QString language = SettingsStore().ReadString(QStringLiteral("Language"));
-    report_ = BuildIncidentsReport(*dmData, dmData->ReportKind, language);
+    language_ = SettingsStore().ReadString(QStringLiteral("Language"));
+    kind_ = dmData->ReportKind;
+    report_ = BuildIncidentsReport(*dmData, kind_, language_);
 
     const auto& texts = MessagesManager->IncidentsReports;
-    const QString& kind = dmData->ReportKind;
-    setWindowTitle(kind == QLatin1String("status")     ? texts.StateCaption
-                   : kind == QLatin1String("category") ? texts.CategoryCaption
-                   : kind == QLatin1String("priority") ? texts.PriorityCaption
-                                                       : texts.SeverityCaption);
+    setWindowTitle(kind_ == QLatin1String("status")     ? texts.StateCaption
+                   : kind_ == QLatin1String("category") ? texts.CategoryCaption
+                   : kind_ == QLatin1String("priority") ? texts.PriorityCaption
+                                                        : texts.SeverityCaption);
+    showReport();
+    LoadMessages();
+
+    liveRefresh_ = new TLiveRefresh(this, [this](int) { Recount(); });
+    liveRefresh_->setObjectName(QStringLiteral("liveRefresh"));
+    if (teamEvents)
+        connect(teamEvents, &TTeamEvents::incidentsChanged, liveRefresh_,
+                [this] { liveRefresh_->request(); });
+}
+
+void TFIncidentsState::showReport() {
+    ListView->clear();
+    Bars.clear(); // the item widgets went with their rows
     for (const TReportRow& row : report_.Rows)
         addRow(row.Description, row.Nr);
     addRow(QStringLiteral("TOTAL"), report_.Total);
-    LoadMessages();
+}
+
+void TFIncidentsState::Recount() {
+    TIncidentsReport report = BuildIncidentsReport(*dmData, kind_, language_);
+    const bool sameRows = report.Rows.size() == report_.Rows.size() &&
+                          std::equal(report.Rows.begin(), report.Rows.end(), report_.Rows.begin(),
+                                     [](const TReportRow& a, const TReportRow& b) {
+                                         return a.Description == b.Description;
+                                     });
+    report_ = std::move(report);
+    if (!sameRows) {
+        // A lookup value was added or removed: the rows are laid out again,
+        // the selected one by its place.
+        const int selected = ListView->indexOfTopLevelItem(ListView->currentItem());
+        const int scroll = ListView->verticalScrollBar()->value();
+        showReport();
+        SelectRow(selected);
+        ListView->verticalScrollBar()->setValue(scroll);
+        return;
+    }
+    const int total = int(report_.Rows.size());
+    for (int row = 0; row <= total; ++row) {
+        const int nr = row < total ? report_.Rows.at(row).Nr : report_.Total;
+        ListView->topLevelItem(row)->setText(ColNr, QString::number(nr));
+        Bars.at(row)->setValues(report_.Total, nr);
+    }
 }
 
 void TFIncidentsState::addRow(const QString& description, int nr) {

@@ -6,6 +6,7 @@
 #include <QList>
 
 class QPushButton;
+class TLiveRefresh;
 class QTreeWidget;
 
 // The bar over a report row's "Percent" cell: Position out of Maximum, drawn
@@ -19,6 +20,7 @@ public:
     int Minimum() const { return 0; }
     int Maximum() const { return maximum_; }
     int Position() const { return position_; }
+    void setValues(int maximum, int position);
 
 signals:
     void clicked(int row);
@@ -35,14 +37,19 @@ private:
 };
 
 // The modal distribution report for dmData->ReportKind over the current
-// project, computed once when the window is created. Database errors and an
+// project, computed when the window is created. Database errors and an
 // unknown kind propagate from the constructor to the caller's error handling.
+// When other copies change incidents (teamEvents) it counts again, keeping
+// the selected row; errors of that count are shown and leave the last counts.
 class TFIncidentsState : public QDialog {
     Q_OBJECT
 public:
     explicit TFIncidentsState(QWidget* parent = nullptr);
 
     void LoadMessages();
+    // Counts again and shows the new numbers in the rows there are.
+    void Recount();
+    TLiveRefresh* liveRefresh() const { return liveRefresh_; }
 
     QTreeWidget* ListView;
     QPushButton* butOK;
@@ -54,7 +61,12 @@ private:
     void addRow(const QString& description, int nr);
     void SelectRow(int row);
 
+    void showReport();
+
     TIncidentsReport report_;
+    QString kind_;
+    QString language_;
+    TLiveRefresh* liveRefresh_;
 };
 
 // Shows the report for dmData->ReportKind modally over parent and frees it.

@@ -7,6 +7,8 @@
 #include "uFolderTree.h"
 #include "uIncidentsModel.h"
 #include "uIncidentsProxyModel.h"
+#include "uLiveRefresh.h"
+#include "uTeamEvents.h"
 #include "uUiTestKit.h"
 #include "uWindowHooks.h"
 #include "udmData.h"
@@ -77,11 +79,18 @@ private slots:
     void keysAct_data();
     void keysAct();
     void f5ReloadsFromTheDatabase();
+    void heardChangesKeepFoldersAndIncident();
+    void heardDeletionOfTheSelectedFolderSelectsItsParent();
+    void heardChangeWaitsForTheDeletionQuestion();
 
 private:
     void openBrowser();
     void select(const QString& name);
     QList<int> listedIds();
+    int selectedIncident() const;
+    void selectIncident(int id);
+    void hearFromOtherCopies(); // a hub for this test, in teamEvents
+    std::unique_ptr<TTeamEvents> events_;
     Fixture kit_;
     QString path_;
     std::unique_ptr<TFBrowseIncidents> browser_;
@@ -94,6 +103,8 @@ void TestBrowse::init() {
 
 void TestBrowse::cleanup() {
     browser_.reset();
+    teamEvents = nullptr;
+    events_.reset();
     kit_.endTest();
 }
 
@@ -602,6 +613,143 @@ void TestBrowse::readErrorInASlotIsShown() {
     QCOMPARE(shown.first().kind, TMessageBox::Kind::Error);
     QCOMPARE(shown.first().text, QString("The database is not connected."));
     QVERIFY(browser_->isVisible());
+}
+
+namespace {
+// Another workstation: its own attachment, its own committed transaction.
+void commitElsewhere(const QString& path, const QStringList& statements) {
+    TdmData other;
+    other.OpenConnection(QString(), path, "SYSDBA", QString());
+    for (const QString& sql : statements) {
+        TFbQuery query(&other.dbServer, &other.transDefault);
+        query.setSQL(sql);
+        query.execute();
+    }
+    other.CommitIfActive(other.transDefault);
+}
+
+QString newIncidentIn(int folder, const QString& subject) {
+    return QString("EXECUTE PROCEDURE ADD_EDIT_INCIDENT(-1, %1, '%2', '', '1', "
+                   "(SELECT ID_USER FROM USERS WHERE NAME = 'admin' AND ID_PROJECT = 1), "
+                   "(SELECT ID_USER FROM USERS WHERE NAME = 'admin' AND ID_PROJECT = 1), "
+                   "(SELECT ID_USER FROM USERS WHERE NAME = 'admin' AND ID_PROJECT = 1), "
+                   "1, 1, 1, 1, 1)")
+        .arg(folder)
+        .arg(subject);
+}
+} // namespace
+
+void TestBrowse::hearFromOtherCopies() {
+    events_ = std::make_unique<TTeamEvents>();
+    events_->setProject(demoProject);
+    teamEvents = events_.get();
+}
+
+int TestBrowse::selectedIncident() const {
+    const QModelIndexList rows = browser_->ViewList->selectionModel()->selectedRows();
+    return rows.size() == 1 ? browser_->listShown->incidentId(rows.first().row()) : -1;
+}
+
+void TestBrowse::selectIncident(int id) {
+    const QModelIndex source =
+        browser_->listModel->index(browser_->listModel->rowOfIncident(id), 0);
+    browser_->ViewList->setCurrentIndex(browser_->listShown->mapFromSource(source));
+    QCOMPARE(selectedIncident(), id);
+}
+
+// Folders and incidents changed by another copy show in the open browser,
+// which keeps the folder the user is in, the folders opened and closed, and
+// the incident selected in the list.
+void TestBrowse::heardChangesKeepFoldersAndIncident() {
+    hearFromOtherCopies();
+    openBrowser();
+    nodeNamed(browser_->treeList, "Client")->setExpanded(true);
+    nodeNamed(browser_->treeList, "Server")->setExpanded(false);
+    select("Reports");
+    const int reports = folderId(path_, "Reports");
+    QCOMPARE(browser_->CurrentFolderId, reports);
+    const QList<int> before = listedIds();
+    QVERIFY(before.size() >= 2);
+    selectIncident(before.at(1));
+
+    commitElsewhere(path_, {QString("EXECUTE PROCEDURE ADD_EDIT_FOLDER(0, %1, 1, 'Backups')")
+                                .arg(folderId(path_, "Server")),
+                            QString("EXECUTE PROCEDURE ADD_EDIT_FOLDER(%1, 0, 1, 'Docs')")
+                                .arg(folderId(path_, "Documentation")),
+                            newIncidentIn(reports, "Filed elsewhere"),
+                            QString("UPDATE INCIDENTS SET DESCRIPTION = 'Changed elsewhere' "
+                                    "WHERE ID_INCIDENT = %1")
+                                .arg(before.at(1))});
+    events_->received(TeamEventNames::folders(demoProject));
+    events_->received(TeamEventNames::incidents(demoProject));
+    QTRY_VERIFY(nodeNamed(browser_->treeList, "Backups") && nodeNamed(browser_->treeList, "Docs") &&
+                listedIds().size() == before.size() + 1);
+
+    QCOMPARE(childTexts(nodeNamed(browser_->treeList, "Server")),
+             QStringList({"Backups", "Database", "Mail"}));
+    QVERIFY(!nodeNamed(browser_->treeList, "Documentation"));
+    QVERIFY(browser_->treeList->topLevelItem(0)->isExpanded());
+    QVERIFY(nodeNamed(browser_->treeList, "Client")->isExpanded());
+    QVERIFY(!nodeNamed(browser_->treeList, "Server")->isExpanded());
+    QCOMPARE(browser_->treeList->currentItem(), nodeNamed(browser_->treeList, "Reports"));
+    QVERIFY(!browser_->SelectionPending());
+    QCOMPARE(browser_->CurrentFolderId, reports);
+    QCOMPARE(selectedIncident(), before.at(1));
+    QCOMPARE(browser_->listModel->row(browser_->listModel->rowOfIncident(before.at(1))).Description,
+             QString("Changed elsewhere"));
+}
+
+// The folder the user is in is deleted elsewhere: the browser moves to the
+// folder above it and lists that folder's incidents.
+void TestBrowse::heardDeletionOfTheSelectedFolderSelectsItsParent() {
+    hearFromOtherCopies();
+    openBrowser();
+    select("Mail");
+    const int mail = folderId(path_, "Mail");
+    const int server = folderId(path_, "Server");
+    commitElsewhere(
+        path_, {QString("UPDATE INCIDENTS SET ID_PARENT = NULL WHERE ID_PARENT = %1").arg(mail),
+                QString("DELETE FROM FOLDERS WHERE ID_FOLDER = %1").arg(mail)});
+    emit events_->foldersChanged();
+    QTRY_VERIFY(!nodeNamed(browser_->treeList, "Mail"));
+    QCOMPARE(browser_->treeList->currentItem(), nodeNamed(browser_->treeList, "Server"));
+    QCOMPARE(browser_->CurrentFolderId, server);
+    QCOMPARE(listedIds(),
+             ids(rows(path_, QString("SELECT ID_INCIDENT FROM INCIDENTS WHERE ID_PARENT = %1 "
+                                     "ORDER BY ID_INCIDENT")
+                                 .arg(server))));
+}
+
+// While the user is asked whether to delete an incident, the list stays as it
+// was asked about; what others changed meanwhile shows once it is answered,
+// and the incident deleted is the one asked about.
+void TestBrowse::heardChangeWaitsForTheDeletionQuestion() {
+    hearFromOtherCopies();
+    openBrowser();
+    select("Documentation");
+    const QList<int> before = listedIds();
+    QVERIFY(before.size() >= 3);
+    const int victim = before.at(1);
+    selectIncident(victim);
+    bool waited = false;
+    ModalAnswer answer([&](QWidget* modal) {
+        // Another copy deletes the row above: rows below it move up.
+        commitElsewhere(
+            path_, {QString("DELETE FROM HISTORY WHERE ID_INCIDENT = %1").arg(before.at(0)),
+                    QString("DELETE FROM INCIDENTS WHERE ID_INCIDENT = %1").arg(before.at(0))});
+        emit events_->incidentsChanged();
+        QTest::qWait(3 * TLiveRefresh::RetryMilliseconds);
+        waited = browser_->listModel->rowCount() == before.size() &&
+                 browser_->liveRefresh()->pending() && modal->isVisible();
+        modal->findChild<QPushButton*>("butYes")->click();
+    });
+    browser_->MenuDeleteIncident->trigger();
+    QVERIFY(answer.seen);
+    QVERIFY(waited);
+    const QString count("SELECT COUNT(*) FROM INCIDENTS WHERE ID_INCIDENT = %1");
+    QCOMPARE(scalar(path_, count.arg(victim)), 0);
+    QCOMPARE(scalar(path_, count.arg(before.at(2))), 1);
+    QTRY_COMPARE(listedIds(), before.mid(2));
 }
 
 QTEST_MAIN(TestBrowse)

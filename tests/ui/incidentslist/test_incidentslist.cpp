@@ -2,10 +2,13 @@
 #include "uDbTestKit.h"
 #include "uExportSettings.h"
 #include "uIncidentsList.h"
+#include "uLiveRefresh.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
+#include "uTeamEvents.h"
 #include "uUiTestKit.h"
 #include "uWindowHooks.h"
+#include "uWorkspace.h"
 #include "udmData.h"
 
 #include <QAbstractItemModelTester>
@@ -14,13 +17,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
+#include <algorithm>
 
 // The incidents list on a real demo database. Incident number n of the demo
 // ("... #n") has its values from db/demo.sql; the fixture gives two of them
@@ -49,6 +57,10 @@ private slots:
     void titleNamesTheQuery();
     void exportWritesTheRowsAsShown_data();
     void exportWritesTheRowsAsShown();
+    void heardChangesKeepSelectionSortFilterAndScroll_data();
+    void heardChangesKeepSelectionSortFilterAndScroll();
+    void heardChangeWaitsForTheOpenMenu();
+    void activationReloadsWithoutEvents();
 
 private:
     void run(const QString& sql);
@@ -56,6 +68,10 @@ private:
     int rowOfIncident(const TIncidentsModel& model, int number);
     static int shownRowOfIncident(const TFIncidentsList& list, int number);
     static void clickHeader(QTreeView* view, int column);
+
+    static void commitElsewhere(const QString& path, const QStringList& statements);
+    static QList<int> selectedIds(const TFIncidentsList& list);
+    static int idOfIncident(const QString& path, int number);
 
     uitestkit::Fixture kit_;
     QString path_;
@@ -508,6 +524,192 @@ void TestIncidentsList::exportIsConfirmedInTheStatusBar() {
     QCOMPARE(list->StatusBar->currentMessage(), QString());
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{"incidents.CSV"});
+}
+
+// Another workstation: its own attachment, its own committed transaction.
+void TestIncidentsList::commitElsewhere(const QString& path, const QStringList& statements) {
+    TdmData other;
+    other.OpenConnection(QString(), path, "SYSDBA", QString());
+    for (const QString& sql : statements) {
+        TFbQuery query(&other.dbServer, &other.transDefault);
+        query.setSQL(sql);
+        query.execute();
+    }
+    other.CommitIfActive(other.transDefault);
+}
+
+QList<int> TestIncidentsList::selectedIds(const TFIncidentsList& list) {
+    QList<int> ids;
+    for (const QModelIndex& index : list.ViewList->selectionModel()->selectedRows())
+        ids << list.Shown->incidentId(index.row());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+int TestIncidentsList::idOfIncident(const QString& path, int number) {
+    return uitestkit::scalar(path, QString("SELECT ID_INCIDENT FROM INCIDENTS WHERE ID_PROJECT = 1 "
+                                           "AND DESCRIPTION LIKE '%% #%1'")
+                                       .arg(number));
+}
+
+namespace {
+// A new incident of the demo project in no folder.
+QString newIncident(const QString& subject) {
+    return QString("EXECUTE PROCEDURE ADD_EDIT_INCIDENT(-1, 0, '%1', '', '1', "
+                   "(SELECT ID_USER FROM USERS WHERE NAME = 'admin' AND ID_PROJECT = 1), "
+                   "(SELECT ID_USER FROM USERS WHERE NAME = 'admin' AND ID_PROJECT = 1), "
+                   "(SELECT ID_USER FROM USERS WHERE NAME = 'admin' AND ID_PROJECT = 1), "
+                   "1, 1, 1, 1, 1)")
+        .arg(subject);
+}
+} // namespace
+
+void TestIncidentsList::heardChangesKeepSelectionSortFilterAndScroll_data() {
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QString>("changedSubject"); // a subject that must show afterwards
+    // The same incidents in the same order: the changed rows alone.
+    QTest::newRow("changed in place")
+        << QStringList{"UPDATE INCIDENTS SET DESCRIPTION = 'Changed elsewhere #26' "
+                       "WHERE ID_PROJECT = 1 AND DESCRIPTION LIKE '% #26'",
+                       "UPDATE INCIDENTS SET ID_STATUS = 3 WHERE ID_PROJECT = 1 AND "
+                       "DESCRIPTION LIKE '% #22'"}
+        << "Changed elsewhere #26";
+    // Two rows come in above the top one, one below goes: every row moves.
+    QTest::newRow("added and deleted")
+        << QStringList{newIncident("Filed elsewhere #2 one"), newIncident("Filed elsewhere #2 two"),
+                       "DELETE FROM HISTORY WHERE ID_INCIDENT IN (SELECT ID_INCIDENT FROM "
+                       "INCIDENTS WHERE ID_PROJECT = 1 AND DESCRIPTION LIKE '% #21')",
+                       "DELETE FROM INCIDENTS WHERE ID_PROJECT = 1 AND DESCRIPTION LIKE '% #21'"}
+        << "Filed elsewhere #2 two";
+}
+
+// Another copy's commit, heard through the hub, shows in the open list: the
+// user keeps the incidents selected (by id), the sort, the filter, the focus
+// in the filter box and the incident at the top of the view.
+void TestIncidentsList::heardChangesKeepSelectionSortFilterAndScroll() {
+    QFETCH(QStringList, statements);
+    QFETCH(QString, changedSubject);
+    const QString path = dbtestkit::newDatabase(true);
+    kit_.logIn(path);
+    TTeamEvents events;
+    events.setProject(uitestkit::demoProject);
+    teamEvents = &events;
+    const auto noHub = qScopeGuard([] { teamEvents = nullptr; });
+
+    auto list = openList(TdmData::IncidentsStatement(1, QString()));
+    list->resize(700, 260);
+    list->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(list.get()));
+    QTreeView* view = list->ViewList;
+    view->sortByColumn(TIncidentsModel::ColumnID, Qt::DescendingOrder);
+    list->editFilter->setFocus();
+    QTest::keyClicks(list->editFilter, "#2");
+    // #29 ... #20, #2: more than the view shows.
+    QCOMPARE(list->Shown->rowCount(), 11);
+    const QList<int> selected{idOfIncident(path, 22), idOfIncident(path, 27)};
+    for (int id : selected) {
+        const int row =
+            list->Shown
+                ->mapFromSource(list->Incidents->index(list->Incidents->rowOfIncident(id), 0))
+                .row();
+        view->selectionModel()->select(list->Shown->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    const int top = idOfIncident(path, 25);
+    view->scrollTo(
+        list->Shown->mapFromSource(list->Incidents->index(list->Incidents->rowOfIncident(top), 0)),
+        QAbstractItemView::PositionAtTop);
+    QVERIFY(view->verticalScrollBar()->value() > 0);
+    QCOMPARE(list->Shown->incidentId(view->indexAt(QPoint(0, 0)).row()), top);
+
+    commitElsewhere(path, statements);
+    events.received(TeamEventNames::incidents(uitestkit::demoProject));
+    QTRY_VERIFY(!list->Shown
+                     ->match(list->Shown->index(0, TIncidentsModel::ColumnSubject), Qt::DisplayRole,
+                             changedSubject, 1, Qt::MatchExactly)
+                     .isEmpty());
+
+    // The rows are those of the database, in the chosen order, filtered.
+    QList<int> expected;
+    for (const QVariantList& row : uitestkit::rows(
+             path, "SELECT ID_INCIDENT FROM INCIDENTS WHERE ID_PROJECT = 1 AND DESCRIPTION "
+                   "CONTAINING '#2' ORDER BY ID_INCIDENT DESC"))
+        expected << row.first().toInt();
+    QList<int> shown;
+    for (int row = 0; row < list->Shown->rowCount(); ++row)
+        shown << list->Shown->incidentId(row);
+    QCOMPARE(shown, expected);
+    QCOMPARE(list->Incidents->rowCount(),
+             uitestkit::scalar(path, "SELECT COUNT(*) FROM INCIDENTS WHERE ID_PROJECT = 1"));
+    QCOMPARE(view->header()->sortIndicatorSection(), int(TIncidentsModel::ColumnID));
+    QCOMPARE(view->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    QCOMPARE(list->editFilter->text(), QString("#2"));
+    QCOMPARE(QApplication::focusWidget(), list->editFilter);
+    QCOMPARE(selectedIds(*list), selected);
+    QCOMPARE(list->Shown->incidentId(view->indexAt(QPoint(0, 0)).row()), top);
+    QCOMPARE(list->labelNrIncidents->text(),
+             QString("%1 of %2").arg(expected.size()).arg(list->Incidents->rowCount()));
+}
+
+// The context menu stays open, and the list as it is, while it is open; the
+// change shows when it closes.
+void TestIncidentsList::heardChangeWaitsForTheOpenMenu() {
+    const QString path = dbtestkit::newDatabase(true);
+    kit_.logIn(path);
+    TTeamEvents events;
+    events.setProject(uitestkit::demoProject);
+    teamEvents = &events;
+    const auto noHub = qScopeGuard([] { teamEvents = nullptr; });
+    auto list = openList(TdmData::IncidentsStatement(1, QString()));
+    list->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(list.get()));
+    list->popupMenu->popup(list->ViewList->viewport()->mapToGlobal(QPoint(10, 10)));
+    QTRY_VERIFY(list->popupMenu->isVisible());
+
+    commitElsewhere(path, {newIncident("Filed while the menu was open")});
+    emit events.incidentsChanged();
+    QTest::qWait(3 * TLiveRefresh::RetryMilliseconds);
+    QVERIFY(list->popupMenu->isVisible());
+    QCOMPARE(list->Incidents->rowCount(), 50);
+    QVERIFY(list->liveRefresh()->pending());
+
+    list->popupMenu->close();
+    QTRY_COMPARE(list->Incidents->rowCount(), 51);
+}
+
+// Without events heard, coming back to the list shows what changed meanwhile,
+// and keeps the selection.
+void TestIncidentsList::activationReloadsWithoutEvents() {
+    const QString path = dbtestkit::newDatabase(true);
+    kit_.logIn(path);
+    QMdiArea area;
+    area.resize(900, 600);
+    area.show();
+    area.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&area));
+    WindowHooks.childArea = &area;
+    dmData->IncidentsSQL = TdmData::IncidentsStatement(1, QString());
+    OpenIncidentsListWindow();
+    WindowHooks.childArea = nullptr;
+    QMdiSubWindow* frame = area.subWindowList().first();
+    auto* list = qobject_cast<TFIncidentsList*>(frame->widget());
+    QVERIFY(list);
+    QTRY_COMPARE(list->Incidents->rowCount(), 50);
+    const int chosen = idOfIncident(path, 5);
+    list->ViewList->setCurrentIndex(list->Shown->mapFromSource(
+        list->Incidents->index(list->Incidents->rowOfIncident(chosen), 0)));
+
+    auto* other = area.addSubWindow(new QWidget);
+    other->show();
+    area.setActiveSubWindow(other);
+    QTRY_COMPARE(area.activeSubWindow(), other);
+    commitElsewhere(path, {newIncident("Filed elsewhere")});
+    QTest::qWait(50);
+    QCOMPARE(list->Incidents->rowCount(), 50); // nothing heard, nothing read
+
+    area.setActiveSubWindow(frame);
+    QTRY_COMPARE(list->Incidents->rowCount(), 51);
+    QCOMPARE(selectedIds(*list), QList<int>{chosen});
 }
 
 QTEST_MAIN(TestIncidentsList)

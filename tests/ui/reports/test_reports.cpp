@@ -2,10 +2,12 @@
 #include "uIncidentsState.h"
 #include "uMessagesManager.h"
 #include "uSettingsStore.h"
+#include "uTeamEvents.h"
 #include "udmData.h"
 
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -28,6 +30,7 @@ private slots:
     void clickingABarSelectsItsRow();
     void unknownKindIsRefused();
     void okCloses();
+    void heardChangeRecounts();
 
 private:
     void setLanguage(const QString& language);
@@ -233,6 +236,49 @@ void TestReports::okCloses() {
     report.show();
     QTest::keyClick(&report, Qt::Key_Escape);
     QVERIFY(!report.isVisible());
+}
+
+// An incident filed by another copy is counted at once in the open report,
+// which keeps its selected row.
+void TestReports::heardChangeRecounts() {
+    const QString path = dbtestkit::newDatabase(true);
+    dmData->OpenConnection(QString(), path, QStringLiteral("SYSDBA"), QString());
+    dmData->LoadUsers(1);
+    selectProject(1);
+    TTeamEvents events;
+    events.setProject(1);
+    teamEvents = &events;
+    const auto noHub = qScopeGuard([] { teamEvents = nullptr; });
+
+    dmData->ReportKind = QStringLiteral("status");
+    TFIncidentsState report;
+    report.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&report));
+    const int first = report.Report().Rows.at(0).Nr;
+    const int total = report.Report().Total;
+    const int last = report.ListView->topLevelItemCount() - 1;
+    report.ListView->setCurrentItem(report.ListView->topLevelItem(1));
+
+    {
+        TdmData other;
+        other.OpenConnection(QString(), path, QStringLiteral("SYSDBA"), QString());
+        TFbQuery add(&other.dbServer, &other.transDefault);
+        // Every lookup value 1: the first status row.
+        add.setSQL("EXECUTE PROCEDURE ADD_EDIT_INCIDENT(-1, 0, 'Filed elsewhere', '', '1', "
+                   "(SELECT ID_USER FROM USERS WHERE NAME = 'editor'), "
+                   "(SELECT ID_USER FROM USERS WHERE NAME = 'editor'), "
+                   "(SELECT ID_USER FROM USERS WHERE NAME = 'editor'), 1, 1, 1, 1, 1)");
+        add.execute();
+        other.CommitIfActive(other.transDefault);
+    }
+    events.received(TeamEventNames::incidents(1));
+    QTRY_COMPARE(report.ListView->topLevelItem(last)->text(1), QString::number(total + 1));
+    QCOMPARE(report.ListView->topLevelItem(0)->text(1), QString::number(first + 1));
+    QCOMPARE(report.Bars.at(0)->Position(), first + 1);
+    QCOMPARE(report.Bars.at(0)->Maximum(), total + 1);
+    QCOMPARE(report.Bars.at(last)->Position(), total + 1);
+    QCOMPARE(report.ListView->topLevelItemCount(), last + 1);
+    QCOMPARE(report.ListView->currentItem(), report.ListView->topLevelItem(1));
 }
 
 QTEST_MAIN(TestReports)

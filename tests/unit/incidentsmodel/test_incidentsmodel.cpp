@@ -4,6 +4,7 @@
 #include <QAbstractItemModelTester>
 #include <QIcon>
 #include <QLocale>
+#include <QSignalSpy>
 #include <QtTest>
 
 // The model of the incident lists, without a database: what each cell shows,
@@ -16,6 +17,8 @@ private slots:
     void cellsAndSortValues_data();
     void cellsAndSortValues();
     void rowChangesKeepTheModelSound();
+    void rereadKeepsRowsThatStayed_data();
+    void rereadKeepsRowsThatStayed();
 
 private:
     static TIncidentRow sample();
@@ -119,6 +122,64 @@ void TestIncidentsModel::rowChangesKeepTheModelSound() {
 
     model.clear();
     QCOMPARE(model.rowCount(), 0);
+}
+
+using Runs = QList<QPair<int, int>>;
+
+void TestIncidentsModel::rereadKeepsRowsThatStayed_data() {
+    QTest::addColumn<QList<int>>("ids");     // the ids read again
+    QTest::addColumn<QList<int>>("changed"); // rows whose subject changed
+    QTest::addColumn<bool>("reset");
+    QTest::addColumn<Runs>("reported"); // dataChanged rows
+    QTest::newRow("nothing changed")
+        << QList<int>{10, 11, 12, 13, 14} << QList<int>{} << false << Runs{};
+    QTest::newRow("two runs changed")
+        << QList<int>{10, 11, 12, 13, 14} << QList<int>{0, 1, 3} << false << Runs{{0, 1}, {3, 3}};
+    QTest::newRow("one added") << QList<int>{10, 11, 12, 13, 14, 15} << QList<int>{} << true
+                               << Runs{};
+    QTest::newRow("one gone") << QList<int>{10, 12, 13, 14} << QList<int>{} << true << Runs{};
+}
+
+// Reading the same incidents again tells the views only of the rows that
+// changed, so that their selection and scroll position stay; other rows
+// reset the model.
+void TestIncidentsModel::rereadKeepsRowsThatStayed() {
+    QFETCH(QList<int>, ids);
+    QFETCH(QList<int>, changed);
+    QFETCH(bool, reset);
+    QFETCH(Runs, reported);
+    TIncidentsModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    std::vector<TIncidentRow> rows(5, sample());
+    for (int i = 0; i < 5; ++i)
+        rows[size_t(i)].Id = 10 + i;
+    model.setRows(rows);
+    const QPersistentModelIndex held = model.index(2, 1);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+
+    std::vector<TIncidentRow> again;
+    for (int id : ids) {
+        TIncidentRow row = sample();
+        row.Id = id;
+        again.push_back(row);
+    }
+    for (int row : changed)
+        again[size_t(row)].Description = "Changed elsewhere";
+    model.updateRows(again);
+
+    QCOMPARE(resets.size(), reset ? 1 : 0);
+    Runs got;
+    for (const QList<QVariant>& signal : changes)
+        got << qMakePair(signal.at(0).toModelIndex().row(), signal.at(1).toModelIndex().row());
+    QCOMPARE(got, reported);
+    QCOMPARE(held.isValid(), !reset);
+    QCOMPARE(model.rowCount(), int(ids.size()));
+    for (int row = 0; row < model.rowCount(); ++row) {
+        QCOMPARE(model.incidentId(row), ids.at(row));
+        QCOMPARE(model.cellText(row, TIncidentsModel::ColumnSubject),
+                 changed.contains(row) ? QString("Changed elsewhere") : sample().Description);
+    }
 }
 
 QTEST_MAIN(TestIncidentsModel)
