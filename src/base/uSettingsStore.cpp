@@ -156,3 +156,16 @@ QString readStringOr(const SettingsStore& store, const QString& name, const QStr
     const QString text = store.ReadString(name);
     return text.isEmpty() ? fallback : text;
 }
+
+void storeLocalDatabase(SettingsStore& store, const QString& database, const QString& alias) {
+    store.WriteString(QStringLiteral("Server"), QString());
+    store.WriteString(QStringLiteral("Database"), database);
+    store.WriteString(QStringLiteral("Alias"), alias);
+}
+
+bool storeDemoDatabaseIfUnset(SettingsStore& store, const QString& database) {
+    if (!store.ReadString(QStringLiteral("Database")).isEmpty())
+        return false;
+    storeLocalDatabase(store, database, QStringLiteral("Demo"));
+    return true;
+}

@@ -71,3 +71,10 @@ inline constexpr int DefaultCategory = 0;
 
 // ReadString with the "empty counts as missing" rule applied.
 QString readStringOr(const SettingsStore& store, const QString& name, const QString& fallback);
+
+// Points the settings at a local database file: no server (so the embedded
+// engine opens it), the file and the alias the login shows.
+void storeLocalDatabase(SettingsStore& store, const QString& database, const QString& alias);
+// The demo database (alias "Demo") becomes the connection when the settings
+// name no database yet; otherwise they are left alone. True when written.
+bool storeDemoDatabaseIfUnset(SettingsStore& store, const QString& database);
