@@ -1,8 +1,8 @@
 #include "uNewDatabase.h"
 
 #include "uErrors.h"
-#include "uFbError.h"
 #include "uFbConnection.h"
+#include "uFbError.h"
 #include "uFbQuery.h"
 #include "uFbTransaction.h"
 #include "uSchemaScript.h"

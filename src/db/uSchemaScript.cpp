@@ -36,9 +36,9 @@ bool isIsqlCommand(const QString& text) {
         const QString two = leadingWords(text, 2);
         return two != QLatin1String("SET GENERATOR") && two != QLatin1String("SET STATISTICS");
     }
-    static const QStringList commands{
-        QStringLiteral("CONNECT"), QStringLiteral("QUIT"),  QStringLiteral("EXIT"),
-        QStringLiteral("INPUT"),   QStringLiteral("OUTPUT"), QStringLiteral("SHOW")};
+    static const QStringList commands{QStringLiteral("CONNECT"), QStringLiteral("QUIT"),
+                                      QStringLiteral("EXIT"),    QStringLiteral("INPUT"),
+                                      QStringLiteral("OUTPUT"),  QStringLiteral("SHOW")};
     return commands.contains(first) || leadingWords(text, 2) == QLatin1String("CREATE DATABASE");
 }
 

@@ -56,9 +56,8 @@ void TestSchemaScript::splitsAsIsqlDoes_data() {
                        QStringLiteral("SELECT \"A;B\" -- e;\n FROM T"), QStringLiteral("R")}
         << QList<int>{1, 3, 4};
     QTest::newRow("SET TERM around bodies")
-        << QStringLiteral(
-               "SET TERM ^ ;\nCREATE TRIGGER TR FOR T AFTER INSERT AS\nBEGIN\n"
-               "  POST_EVENT 'T;CHANGED'; /* ^ */\nEND^\nset term ;^\nCOMMIT;")
+        << QStringLiteral("SET TERM ^ ;\nCREATE TRIGGER TR FOR T AFTER INSERT AS\nBEGIN\n"
+                          "  POST_EVENT 'T;CHANGED'; /* ^ */\nEND^\nset term ;^\nCOMMIT;")
         << QStringList{QStringLiteral("CREATE TRIGGER TR FOR T AFTER INSERT AS\nBEGIN\n"
                                       "  POST_EVENT 'T;CHANGED'; /* ^ */\nEND"),
                        QStringLiteral("C")}
@@ -150,8 +149,8 @@ void TestSchemaScript::createsTheDatabaseThatIsqlCreates_data() {
 void TestSchemaScript::createsTheDatabaseThatIsqlCreates() {
     QFETCH(bool, withDemo);
     const QString byIsql = dbtestkit::newDatabase(withDemo);
-    const QString ours = dir_.filePath(withDemo ? QStringLiteral("demo.fdb")
-                                                : QStringLiteral("schema.fdb"));
+    const QString ours =
+        dir_.filePath(withDemo ? QStringLiteral("demo.fdb") : QStringLiteral("schema.fdb"));
     {
         TFbConnection connection;
         connection.createDatabase(QString(), ours, QStringLiteral("SYSDBA"),
@@ -172,13 +171,13 @@ void TestSchemaScript::runsTriggersThatPostEvents() {
     connection.createDatabase(QString(), path, QStringLiteral("SYSDBA"),
                               QStringLiteral("tessaract"));
     QString script = SchemaScript::builtIn(QStringLiteral("create.sql"));
-    script += QStringLiteral(
-        "\nSET TERM ^ ;\n"
-        "/* Other copies hear of every change; 'a;b' is one event */\n"
-        "CREATE TRIGGER TR_INCIDENTS_EVENT FOR INCIDENTS\n"
-        "ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 10\n"
-        "AS\nBEGIN\n  POST_EVENT 'INCIDENTS_CHANGED';\n  POST_EVENT 'a;b';\nEND^\n"
-        "SET TERM ; ^\nCOMMIT;\n");
+    script +=
+        QStringLiteral("\nSET TERM ^ ;\n"
+                       "/* Other copies hear of every change; 'a;b' is one event */\n"
+                       "CREATE TRIGGER TR_INCIDENTS_EVENT FOR INCIDENTS\n"
+                       "ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 10\n"
+                       "AS\nBEGIN\n  POST_EVENT 'INCIDENTS_CHANGED';\n  POST_EVENT 'a;b';\nEND^\n"
+                       "SET TERM ; ^\nCOMMIT;\n");
     SchemaScript::run(connection, script);
     TFbTransaction transaction(&connection);
     TFbQuery query(&connection, &transaction);
@@ -195,12 +194,13 @@ void TestSchemaScript::failingStatementNamesItsLine() {
     connection.createDatabase(QString(), path, QStringLiteral("SYSDBA"),
                               QStringLiteral("tessaract"));
     try {
-        SchemaScript::run(connection,
-                          QStringLiteral("CREATE TABLE T (A INTEGER);\n\nINSERT INTO T VALUES (1);\n"
-                                         "INSERT INTO NOWHERE VALUES (2);\n"));
+        SchemaScript::run(
+            connection, QStringLiteral("CREATE TABLE T (A INTEGER);\n\nINSERT INTO T VALUES (1);\n"
+                                       "INSERT INTO NOWHERE VALUES (2);\n"));
         QFAIL("the broken script ran");
     } catch (const EFbError& error) {
-        QVERIFY2(error.message().startsWith(QLatin1String("Line 4: ")), qPrintable(error.message()));
+        QVERIFY2(error.message().startsWith(QLatin1String("Line 4: ")),
+                 qPrintable(error.message()));
     }
     // The table was committed as isql does; the insert before the failure
     // was not.

@@ -61,8 +61,7 @@ void TestFirstStart::greetsOnlyWithoutDatabase_data() {
     QTest::addColumn<bool>("greets");
     QTest::newRow("no settings") << QByteArray() << true;
     QTest::newRow("settings naming no database") << QByteArray("Language=English\n") << true;
-    QTest::newRow("settings naming a database") << QByteArray("Database=/data/bugs.fdb\n")
-                                                << false;
+    QTest::newRow("settings naming a database") << QByteArray("Database=/data/bugs.fdb\n") << false;
 }
 
 void TestFirstStart::greetsOnlyWithoutDatabase() {
@@ -104,9 +103,8 @@ void TestFirstStart::createsDatabaseToLogInto() {
     QCOMPARE(uitestkit::scalar(path, QStringLiteral("SELECT COUNT(*) FROM USERS WHERE NAME = "
                                                     "'admin' AND SECURITY_LEVEL = 0")),
              1);
-    QVERIFY_THROWS_EXCEPTION(
-        QuilloryError, fixture_.logIn(path, QStringLiteral("admin"), QStringLiteral("vexil"),
-                                      project));
+    QVERIFY_THROWS_EXCEPTION(QuilloryError, fixture_.logIn(path, QStringLiteral("admin"),
+                                                           QStringLiteral("vexil"), project));
     fixture_.logIn(path, QStringLiteral("admin"), QStringLiteral("pw-1"), project);
 }
 
@@ -134,8 +132,7 @@ void TestFirstStart::badPathLosesNothing_data() {
     QTest::newRow("folder that is a file")
         << QStringLiteral("kept.fdb/new.fdb") << m.NewDatabaseNoFolder;
     QTest::newRow("missing folder") << QStringLiteral("nowhere/new.fdb") << m.NewDatabaseNoFolder;
-    QTest::newRow("read-only folder") << QStringLiteral("locked/new.fdb")
-                                      << m.NewDatabaseFailed;
+    QTest::newRow("read-only folder") << QStringLiteral("locked/new.fdb") << m.NewDatabaseFailed;
 }
 
 void TestFirstStart::badPathLosesNothing() {
