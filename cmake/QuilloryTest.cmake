@@ -25,7 +25,9 @@ function(quillory_add_command_test name)
   quillory_test_environment(${name} ${T_LABEL} ${T_TIMEOUT})
 endfunction()
 
-# Offscreen platform, a home of the test's own, its label and time-out.
+# Offscreen platform, a home of the test's own, its label and time-out. The
+# session bus address leads nowhere, so no test meets the desktop's secret
+# store (a test that wants one starts its own bus).
 function(quillory_test_environment name label timeout)
   set(test_home ${CMAKE_BINARY_DIR}/test-homes/${name})
   file(MAKE_DIRECTORY ${test_home}/run)
@@ -33,5 +35,5 @@ function(quillory_test_environment name label timeout)
   set_tests_properties(${name} PROPERTIES
     LABELS ${label}
     TIMEOUT ${timeout}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${test_home};XDG_CONFIG_HOME=${test_home}/.config;XDG_DATA_HOME=${test_home}/.local/share;XDG_RUNTIME_DIR=${test_home}/run")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${test_home};XDG_CONFIG_HOME=${test_home}/.config;XDG_DATA_HOME=${test_home}/.local/share;XDG_RUNTIME_DIR=${test_home}/run;DBUS_SESSION_BUS_ADDRESS=unix:path=${test_home}/run/no-bus")
 endfunction()

@@ -10,6 +10,7 @@ packages=(
   xvfb xauth x11-apps imagemagick xdotool
   python3 python3-xlrd
   desktop-file-utils appstream man-db dpkg-dev
+  qtkeychain-qt6-dev libqt6keychain1 gnome-keyring dbus dbus-x11
 )
 missing=()
 for p in "${packages[@]}"; do

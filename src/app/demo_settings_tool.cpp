@@ -14,11 +14,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     SettingsStore store(SettingsStore::OpenMode::Create);
-    if (!store.ReadString(QStringLiteral("Database")).isEmpty())
+    if (!storeDemoDatabaseIfUnset(store, args[1]))
         return 0;
-    store.WriteString(QStringLiteral("Server"), QString());
-    store.WriteString(QStringLiteral("Database"), args[1]);
-    store.WriteString(QStringLiteral("Alias"), QStringLiteral("Demo"));
     QTextStream(stdout) << "Quillory will open the demo database " << args[1] << "\n";
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "uErrors.h"
 #include "uFbEnvironment.h"
 #include "uFbEvents.h"
+#include "uFirstStart.h"
 #include "uIncidentDetails.h"
 #include "uIncidentsList.h"
 #include "uIncidentsState.h"
@@ -162,6 +163,18 @@ int main(int argc, char** argv) {
     }
     QObject::connect(&guard, &TSingleInstanceGuard::activationRequested, MainForm,
                      &TMainForm::BringToFront);
+    // Settings that name no database yet: a greeting comes before the
+    // connection settings, which read the settings it may write. Its Cancel
+    // ends the program as theirs does.
+    if (TFFirstStart::IsDue()) {
+        splash->hide();
+        if (TFFirstStart(MainForm).exec() != QDialog::Accepted) {
+            destroyLongLivedObjects();
+            delete splash;
+            delete MessagesManager;
+            return 0;
+        }
+    }
     FOptions = new TFOptions(MainForm);
     wireWindows();
     FLogin = new TFLogin(MainForm);

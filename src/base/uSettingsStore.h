@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -14,6 +15,15 @@ class QSettings;
 // for. Integer and boolean reads of a missing value, or of a value that does
 // not hold that type (edited by hand), give no value: the caller applies its
 // own default.
+//
+// The file is readable by its owner only: every write makes it so, also a
+// file that existed before with wider permissions (its folder is left alone).
+// The values named by SecretNames() (passwords) go to the desktop's secret
+// store (uSecretStore.h) when one answers, and stay in the file otherwise;
+// callers read and write them like any other text. A plain secret in the
+// file is always read first (it is the newest: a store holds a value only
+// while the file does not), and moves to the store at the next write that
+// finds one, leaving the file only once the store confirmed it.
 class SettingsStore {
 public:
     enum class OpenMode { Create, NoCreate };
@@ -36,9 +46,12 @@ public:
 
     // Where the store lives; tests point QSettings at a folder of their own.
     static QString fileName();
+    // The values kept in the secret store when there is one.
+    static const QStringList& SecretNames();
 
 private:
     void syncWrite();
+    void moveSecretsToStore();
 
     std::unique_ptr<QSettings> settings_;
     bool writeFailed_ = false;
@@ -58,3 +71,10 @@ inline constexpr int DefaultCategory = 0;
 
 // ReadString with the "empty counts as missing" rule applied.
 QString readStringOr(const SettingsStore& store, const QString& name, const QString& fallback);
+
+// Points the settings at a local database file: no server (so the embedded
+// engine opens it), the file and the alias the login shows.
+void storeLocalDatabase(SettingsStore& store, const QString& database, const QString& alias);
+// The demo database (alias "Demo") becomes the connection when the settings
+// name no database yet; otherwise they are left alone. True when written.
+bool storeDemoDatabaseIfUnset(SettingsStore& store, const QString& database);

@@ -175,7 +175,23 @@ void TestWholeProgram::logInToTheDemoProject() {
 }
 
 void TestWholeProgram::noSettingsNoDatabaseCancelEnds() {
+    // The greeting comes first, alone on screen; Escape ends the program.
     startProgram();
+    QString greeting = waitForWindow(QStringLiteral("Welcome to Quillory"));
+    QVERIFY2(!greeting.isEmpty(), "the greeting did not open");
+    QCOMPARE(visibleWindows(), QStringList{greeting});
+    xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), greeting});
+    xdo({QStringLiteral("key"), QStringLiteral("Escape")});
+    QVERIFY(program_->waitForFinished(20000));
+    QCOMPARE(program_->exitCode(), 0);
+
+    // Still no database: the next start greets again, and its third choice
+    // leads to the connection settings.
+    startProgram();
+    greeting = waitForWindow(QStringLiteral("Welcome to Quillory"));
+    QVERIFY2(!greeting.isEmpty(), "the greeting did not open again");
+    xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), greeting});
+    xdo({QStringLiteral("key"), QStringLiteral("alt+s")});
     const QString options = waitForWindow(QStringLiteral("Program settings"));
     QVERIFY2(!options.isEmpty(), "the connection settings did not open");
     QVERIFY(waitForWindow(QStringLiteral("Varnetic Quillory.*"), 500).isEmpty());
@@ -215,7 +231,7 @@ void TestWholeProgram::startsRightAfterAnotherClientLeft() {
     for (int round = 0; round < 10; ++round) {
         xdo({QStringLiteral("getdisplaygeometry")});
         startProgram();
-        QVERIFY2(!waitForWindow(QStringLiteral("Program settings")).isEmpty(),
+        QVERIFY2(!waitForWindow(QStringLiteral("Welcome to Quillory")).isEmpty(),
                  qPrintable(QStringLiteral("start %1 did not open its window").arg(round + 1)));
         cleanup();
     }
@@ -227,7 +243,8 @@ void TestWholeProgram::startUpMessageOnTop_data() {
     QTest::addColumn<QString>("next");     // the window after the message
     QTest::newRow("database without Quillory tables") << "blank" << false << "Program settings";
     QTest::newRow("no active project") << "no project" << false << "Log in";
-    QTest::newRow("Firebird environment not prepared") << QString() << true << "Program settings";
+    QTest::newRow("Firebird environment not prepared")
+        << QString() << true << "Welcome to Quillory";
 }
 
 void TestWholeProgram::startUpMessageOnTop() {

@@ -1,11 +1,13 @@
 #include "uSettingsStore.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <filesystem>
 
 // The store over a settings folder of the test's own.
 class TestSettingsStore : public QObject {
@@ -19,6 +21,9 @@ private slots:
     void emptyCountsAsMissing();
     void openingWithoutCreateLeavesNoFile();
     void writesThatDoNotReachTheFileAreReported();
+    void fileIsReadableByItsOwnerOnly_data();
+    void fileIsReadableByItsOwnerOnly();
+    void plainPasswordWorksWithoutSecretStore();
 
 private:
     void writeRaw(const QByteArray& ini);
@@ -127,6 +132,63 @@ void TestSettingsStore::writesThatDoNotReachTheFileAreReported() {
     SettingsStore store(SettingsStore::OpenMode::Create);
     store.WriteInteger(QStringLiteral("Project"), 4);
     QVERIFY(store.WriteFailed());
+}
+
+void TestSettingsStore::fileIsReadableByItsOwnerOnly_data() {
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("new file") << false;
+    QTest::newRow("file readable by everyone") << true;
+}
+
+void TestSettingsStore::fileIsReadableByItsOwnerOnly() {
+    QFETCH(bool, existing);
+    constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const auto mode = [] {
+        return std::filesystem::status(SettingsStore::fileName().toStdString()).permissions();
+    };
+    constexpr auto ReadWriteOwner =
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    const QString folder = QFileInfo(SettingsStore::fileName()).absolutePath();
+    QVERIFY(QDir().mkpath(folder));
+    const QFileDevice::Permissions folderBefore = QFile::permissions(folder);
+    if (existing) {
+        writeRaw("[General]\nServer=db\n");
+        QVERIFY(QFile::setPermissions(SettingsStore::fileName(),
+                                      OwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    }
+    SettingsStore store(existing ? SettingsStore::OpenMode::NoCreate
+                                 : SettingsStore::OpenMode::Create);
+    if (!existing)
+        QVERIFY(mode() == ReadWriteOwner);
+    store.WriteString(QStringLiteral("Password"), QStringLiteral("secret"));
+    QVERIFY(!store.WriteFailed());
+    QVERIFY(mode() == ReadWriteOwner);
+    QCOMPARE(QFile::permissions(folder), folderBefore);
+}
+
+// No secret store answers here (the tests' session bus address leads
+// nowhere): passwords stay in the file, as written by earlier versions, and
+// asking the missing store costs no wait.
+void TestSettingsStore::plainPasswordWorksWithoutSecretStore() {
+    writeRaw("[General]\nPassword=old secret\n");
+    QElapsedTimer clock;
+    clock.start();
+    {
+        SettingsStore store;
+        QCOMPARE(store.ReadString(QStringLiteral("Password")), QStringLiteral("old secret"));
+        store.WriteInteger(QStringLiteral("Project"), 2);
+        QVERIFY(!store.WriteFailed());
+    }
+    QCOMPARE(SettingsStore().ReadString(QStringLiteral("Password")), QStringLiteral("old secret"));
+    {
+        SettingsStore store;
+        store.WriteString(QStringLiteral("Password"), QStringLiteral("new secret"));
+        QVERIFY(!store.WriteFailed());
+    }
+    QCOMPARE(SettingsStore().ReadString(QStringLiteral("Password")), QStringLiteral("new secret"));
+    QSettings raw(SettingsStore::fileName(), QSettings::IniFormat);
+    QCOMPARE(raw.value(QStringLiteral("Password")).toString(), QStringLiteral("new secret"));
+    QVERIFY(clock.elapsed() < 1000);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)

@@ -141,7 +141,7 @@ void TestCatalogue::sectionSizes_data() {
         {"AboutBox", 5},          {"BrowseIncidents", 30},
         {"Confirm", 4},           {"FolderDetails", 8},
         {"IncidentsDetails", 48}, {"IncidentsList", 24},
-        {"IncidentsReports", 8},  {"Login", 21},
+        {"IncidentsReports", 8},  {"Login", 45},
         {"SaveQuery", 10},        {"SavedQueries", 9},
         {"NewQuery", 26},         {"MainForm", 57},
         {"Options", 73},          {"ExportData", 14},
