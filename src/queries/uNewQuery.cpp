@@ -1,5 +1,6 @@
 #include "uNewQuery.h"
 
+#include "uFolderPathBox.h"
 #include "uMessagesManager.h"
 #include "uNamed.h"
 #include "uQueryCriteria.h"
@@ -60,6 +61,15 @@ void fillUsers(QComboBox* combo, const QList<TUser>& users) {
     combo->setCurrentIndex(-1);
 }
 
+void addFolderPaths(QHash<int, QString>& paths, const QString& parentPath,
+                    const std::vector<TFolderNode>& nodes) {
+    for (const TFolderNode& node : nodes) {
+        const QString path = parentPath + QLatin1Char('\\') + node.Name;
+        paths.insert(node.Data.FolderId, path);
+        addFolderPaths(paths, path, node.Children);
+    }
+}
+
 } // namespace
 
 TFNewQuery::TFNewQuery(QWidget* parent) : QDialog(parent) {
@@ -77,9 +87,11 @@ TFNewQuery::TFNewQuery(QWidget* parent) : QDialog(parent) {
     lbOperator = new QLabel(this);
     lbOperator->setObjectName(QStringLiteral("lbOperator"));
     comboLogicalOperator = makeNamed<QComboBox>("comboLogicalOperator");
+    lbOperator->setBuddy(comboLogicalOperator);
     lbComparationMode = new QLabel(this);
     lbComparationMode->setObjectName(QStringLiteral("lbComparationMode"));
     comboCriteriaComp = makeNamed<QComboBox>("comboCriteriaComp");
+    lbComparationMode->setBuddy(comboCriteriaComp);
     comboCriteriaComp->addItems(QueryCriteria::Comparisons());
     comboCriteriaComp->setCurrentIndex(0);
 
@@ -92,10 +104,7 @@ TFNewQuery::TFNewQuery(QWidget* parent) : QDialog(parent) {
     queryList->setSelectionBehavior(QAbstractItemView::SelectRows);
     queryList->setSelectionMode(QAbstractItemView::SingleSelection);
     queryList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // The headers are fixed texts of the program, not catalogue entries.
-    queryList->setHeaderLabels({QStringLiteral("#"), QStringLiteral("Criteriu"),
-                                QStringLiteral("Mod de comparare"), QStringLiteral("Valoare"),
-                                QStringLiteral("Op. logic")});
+    queryList->setColumnCount(5);
     queryList->header()->setStretchLastSection(true);
     queryList->header()->setSectionResizeMode(0, QHeaderView::Fixed);
     queryList->header()->resizeSection(0, 30);
@@ -152,6 +161,15 @@ TFNewQuery::TFNewQuery(QWidget* parent) : QDialog(parent) {
     // The incidents list runs the statement as it opens.
     connect(butExecQuery, &QPushButton::clicked, this, guardedSlot(this, &TFNewQuery::OnOK));
     connect(butCancel, &QPushButton::clicked, this, &TFNewQuery::OnCancel);
+    // The number and the picked folder follow each other; a number that is
+    // no folder of the project leaves nothing picked.
+    connect(comboFolderPath, &TFolderPathBox::FolderChanged, this, &TFNewQuery::folderPicked);
+    connect(editNrFolder, &QSpinBox::valueChanged, comboFolderPath, &TFolderPathBox::SelectFolder);
+}
+
+void TFNewQuery::folderPicked() {
+    if (comboFolderPath->HasSelection())
+        editNrFolder->setValue(comboFolderPath->SelectedFolderId());
 }
 
 void TFNewQuery::buildPages() {
@@ -183,6 +201,14 @@ void TFNewQuery::buildPages() {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(label);
         layout->addWidget(fields[i]);
+        label->setBuddy(fields[i]);
+        if (fields[i] == editNrFolder) {
+            lbFolderPath = makeNamed<QLabel>("lbFolderPath", page);
+            comboFolderPath = named(new TFolderPathBox(page), "comboFolderPath");
+            lbFolderPath->setBuddy(comboFolderPath);
+            layout->addWidget(lbFolderPath);
+            layout->addWidget(comboFolderPath);
+        }
         layout->addStretch();
         pageLabels_.append(label);
         pageControl->addWidget(page);
@@ -198,10 +224,7 @@ void TFNewQuery::LoadMessages() {
     comboLogicalOperator->addItems({m.AndOperator, m.OrOperator});
     comboLogicalOperator->setCurrentIndex(0);
 
-    const QStringList criteria{
-        m.ListNoIncident, m.ListNoFolder, m.ListCreationDate,  m.ListLastModifiedDate,
-        m.ListFromUser,   m.ListToUser,   m.ListPriority,      m.ListSeverity,
-        m.ListCategory,   m.ListState,    m.ListProjectVersion};
+    const QStringList criteria = CriteriaCaptions().kinds;
     {
         const QSignalBlocker blocker(criteriaList);
         criteriaList->clear();
@@ -209,6 +232,11 @@ void TFNewQuery::LoadMessages() {
     }
     for (int i = 0; i < pageLabels_.size(); ++i)
         pageLabels_[i]->setText(criteria.at(i) + QLatin1Char(':'));
+    lbFolderPath->setText(m.Folder + QLatin1Char(':'));
+    criteriaList->setAccessibleName(m.CriteriaList);
+    queryList->setAccessibleName(m.QueryList);
+    queryList->setHeaderLabels(
+        {m.ColumnNumber, m.ColumnCriteria, m.ColumnComparison, m.ColumnValue, m.ColumnOperator});
 
     butAddCriteria->setText(m.AddCriteria);
     butAddCriteria->setToolTip(m.AddCriteriaHint);
@@ -238,6 +266,13 @@ void TFNewQuery::FormShow() {
     fillLookup(comboCategory, dmData->CategoryList);
     fillUsers(comboFromUser, dmData->UsersList);
     fillUsers(comboToUser, dmData->UsersList);
+    // What was read of the folders before an error is still offered.
+    std::vector<TFolderNode> roots;
+    runGuarded([&roots] { LoadFolderTree(*dmData, dmData->CurrentProjectId(), roots); });
+    const TProject* project = dmData->CurrentProject();
+    comboFolderPath->Build(project ? project->Name : QString(), roots);
+    comboFolderPath->SelectFolder(editNrFolder->value());
+    names_ = CurrentProjectNames(roots);
     LoadMessages();
     // Selecting the first criterion here is not a click: the fields keep
     // their starting state (no lookup or user chosen).
@@ -321,7 +356,7 @@ void TFNewQuery::appendCriterion(int page) {
     row->setText(0, QString::number(CriteriaSql.size()));
     row->setText(1, chosen ? chosen->text() : QString());
     row->setText(2, input.comparison);
-    row->setText(3, criterion.value);
+    row->setText(3, QueryCriteria::ValueName(input.kind, criterion.value, names_));
     row->setText(4, comboLogicalOperator->currentText());
 }
 
@@ -362,6 +397,34 @@ void TFNewQuery::done(int result) {
     queryList->clear();
     CriteriaSql.clear();
     QDialog::done(result);
+}
+
+QueryCriteria::Names CurrentProjectNames(const std::vector<TFolderNode>& roots) {
+    QueryCriteria::Names names;
+    names.status = dmData->StatusList;
+    names.priority = dmData->PriorityList;
+    names.severity = dmData->SeverityList;
+    names.category = dmData->CategoryList;
+    names.users = dmData->UsersList;
+    const TProject* project = dmData->CurrentProject();
+    // The paths as the folder path box shows them.
+    const QString root = QLatin1Char('\\') + (project ? project->Name : QString());
+    names.folders.insert(0, root);
+    addFolderPaths(names.folders, root, roots);
+    return names;
+}
+
+QueryCriteria::Captions CriteriaCaptions() {
+    const auto& m = MessagesManager->NewQuery;
+    QueryCriteria::Captions captions;
+    captions.andOperator = m.AndOperator;
+    captions.orOperator = m.OrOperator;
+    captions.kinds =
+        QStringList{m.ListNoIncident, m.ListNoFolder, m.ListCreationDate,  m.ListLastModifiedDate,
+                    m.ListFromUser,   m.ListToUser,   m.ListPriority,      m.ListSeverity,
+                    m.ListCategory,   m.ListState,    m.ListProjectVersion};
+    captions.noCriteria = MessagesManager->SavedQueries.NoCriteria;
+    return captions;
 }
 
 void ShowNewQueryDialog(QWidget* parent) {

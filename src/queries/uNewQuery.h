@@ -1,7 +1,11 @@
 #pragma once
 
+#include "uFolderTree.h"
+#include "uQueryNames.h"
+
 #include <QDialog>
 #include <QStringList>
+#include <vector>
 
 class QComboBox;
 class QDateEdit;
@@ -12,6 +16,7 @@ class QPushButton;
 class QSpinBox;
 class QStackedWidget;
 class QTreeWidget;
+class TFolderPathBox;
 
 // The query builder: the user adds criteria over the current project's
 // incidents, then runs them in a new incidents list or saves them under a
@@ -20,6 +25,11 @@ class QTreeWidget;
 // dmData->IncidentsSQL and calls WindowHooks.openIncidentsList. Shows no
 // message of its own: a statement the database refuses fails in the
 // incidents list, and the builder then stays open with its criteria.
+//
+// The rows show what the ids of the fragments stand for (lookup texts, user
+// names, folder paths); the fragments keep the ids. The folder number can be
+// typed or picked in the project's folder tree, which is read as the builder
+// is shown (a read error is shown, and the numbers still work).
 class TFNewQuery : public QDialog {
     Q_OBJECT
 public:
@@ -46,12 +56,17 @@ private:
     void buildPages();
     void appendCriterion(int page);
     void resetFields();
+    void folderPicked();
+
+    QueryCriteria::Names names_;
 
     QListWidget* criteriaList;
     QStackedWidget* pageControl;
     QList<QLabel*> pageLabels_;
     QSpinBox* editNrIncident;
     QSpinBox* editNrFolder;
+    QLabel* lbFolderPath;
+    TFolderPathBox* comboFolderPath;
     QDateEdit* editCreatedDate;
     QDateEdit* editModifiedDate;
     QComboBox* comboFromUser;
@@ -72,6 +87,13 @@ private:
     QPushButton* butExecQuery;
     QPushButton* butCancel;
 };
+
+// What the ids of criteria stand for in the current project: dmData's lookup
+// lists and accounts, and the paths of the folders in roots (as loaded by
+// LoadFolderTree) with "\project" for the root.
+QueryCriteria::Names CurrentProjectNames(const std::vector<TFolderNode>& roots);
+// The catalogue's texts for readable criteria.
+QueryCriteria::Captions CriteriaCaptions();
 
 // Shows a new query builder modally and frees it (the "Build query" command).
 void ShowNewQueryDialog(QWidget* parent);

@@ -3,6 +3,7 @@
 #include "uErrors.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
+#include "uQueryStore.h"
 #include "uSlotGuard.h"
 #include "udmData.h"
 
@@ -23,6 +24,7 @@ TFSaveQuery::TFSaveQuery(QWidget* parent) : QDialog(parent) {
     lbName->setObjectName(QStringLiteral("lbName"));
     editName = new QLineEdit(this);
     editName->setObjectName(QStringLiteral("editName"));
+    lbName->setBuddy(editName);
     editName->setMaxLength(NameLength);
     butOk = new QPushButton(this);
     butOk->setObjectName(QStringLiteral("butOk"));
@@ -52,20 +54,68 @@ TFSaveQuery::TFSaveQuery(QWidget* parent) : QDialog(parent) {
 
 void TFSaveQuery::LoadMessages() {
     const auto& m = MessagesManager->SaveQuery;
-    setWindowTitle(m.Caption);
+    setWindowTitle(renamingId_ != 0 ? m.RenameCaption : m.Caption);
     lbName->setText(m.Name);
     editName->setToolTip(m.PleaseWriteUnicName);
     butOk->setText(m.OK);
     butCancel->setText(m.Cancel);
 }
 
+void TFSaveQuery::SetRenaming(int queryId, const QString& currentName) {
+    renamingId_ = queryId;
+    editName->setText(currentName);
+    editName->selectAll();
+    LoadMessages();
+}
+
+QString TFSaveQuery::NameText() const {
+    return editName->text();
+}
+
 void TFSaveQuery::OnOK() {
-    const auto& m = MessagesManager->SaveQuery;
     const QString name = editName->text(); // not trimmed: blanks are a name
     if (name.isEmpty()) {
-        TMessageBox::error(this, m.ErrorEmptyName);
+        TMessageBox::error(this, MessagesManager->SaveQuery.ErrorEmptyName);
         return;
     }
+    if (renamingId_ != 0)
+        rename(name);
+    else
+        saveNew(name);
+}
+
+void TFSaveQuery::rename(const QString& name) {
+    const auto& m = MessagesManager->SaveQuery;
+    auto result = QueryStore::RenameResult::Missing;
+    try {
+        const TUser* user = dmData->CurrentUser();
+        if (!user)
+            throw QuilloryError(m.ErrorNoAccount);
+        result = QueryStore::RenameSavedQuery(*dmData, renamingId_, user->Id, name);
+    } catch (const std::exception& error) {
+        TMessageBox::error(this, failureText(m.ErrorRenaming, error));
+        return;
+    }
+    switch (result) {
+    case QueryStore::RenameResult::Renamed:
+        accept();
+        break;
+    case QueryStore::RenameResult::NameTaken:
+        // Open still, so that another name is typed over this one.
+        TMessageBox::error(this, m.ErrorNameExists);
+        editName->setFocus();
+        editName->selectAll();
+        break;
+    case QueryStore::RenameResult::Missing:
+        queryGone_ = true;
+        TMessageBox::error(this, m.ErrorQueryGone);
+        reject();
+        break;
+    }
+}
+
+void TFSaveQuery::saveNew(const QString& name) {
+    const auto& m = MessagesManager->SaveQuery;
     int ret = 0;
     try {
         TWriteUnit unit(*dmData);

@@ -1,4 +1,5 @@
 #include "uConfirm.h"
+#include "uFolderPathBox.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
 #include "uNewQuery.h"
@@ -13,9 +14,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -32,6 +36,8 @@ private slots:
     void buildAndRun_data();
     void buildAndRun();
     void rowsFollowFragments();
+    void rowsShowNamesAndStoreIds_data();
+    void rowsShowNamesAndStoreIds();
     void clickOnCriterionResetsFields();
     void closingClearsCriteria_data();
     void closingClearsCriteria();
@@ -46,10 +52,15 @@ private slots:
     void savedQueriesDelete();
     void savedQueriesDeleteFailureKeepsEntry();
     void savedQueriesCancel();
+    void savedQueriesShowCriteria();
+    void savedQueriesRename_data();
+    void savedQueriesRename();
 
 private:
     // One criterion as the user enters it: criterion row, logical operator
-    // row, comparison row and the value (number, yyyy-MM-dd, combo row or text).
+    // row, comparison row and the value (number, yyyy-MM-dd, combo row or
+    // entry text, text; "pick:" and a folder's name picks it in the folder
+    // drop-down, "pick:" alone the project).
     struct Step {
         int page;
         int op;
@@ -58,6 +69,11 @@ private:
     };
     void addCriterion(TFNewQuery& builder, const Step& step);
     static void clickCriterion(TFNewQuery& builder, int row);
+    static void pickFolder(TFNewQuery& builder, const QString& name);
+    // text with "%name" replaced by the id of the demo account or folder of
+    // that name.
+    QString withIds(QString text);
+    void commitElsewhere(const QString& sql);
     int scalar(const QString& sql);
     QList<int> ids(const QString& sql);
     int countInSecondAttachment(const QString& sql);
@@ -140,6 +156,51 @@ int TestQueries::userId(const QString& name) {
     return -1;
 }
 
+QString TestQueries::withIds(QString text) {
+    for (const char* user : {"john", "maria", "admin"})
+        text.replace(QLatin1Char('%') + QLatin1String(user), QString::number(userId(user)));
+    for (const char* folder : {"Database", "Reports"})
+        text.replace(QLatin1Char('%') + QLatin1String(folder),
+                     QString::number(uitestkit::folderId(path_, folder)));
+    return text;
+}
+
+// Another copy of the program: its statement, committed on an attachment of
+// its own.
+void TestQueries::commitElsewhere(const QString& sql) {
+    TFbConnection connection;
+    connection.open(QString(), path_, QStringLiteral("SYSDBA"), QString());
+    TFbTransaction transaction(&connection);
+    TFbQuery query(&connection, &transaction);
+    query.setSQL(sql);
+    query.execute();
+    transaction.commit();
+    connection.close();
+}
+
+void TestQueries::pickFolder(TFNewQuery& builder, const QString& name) {
+    auto* box = builder.findChild<TFolderPathBox*>("comboFolderPath");
+    QModelIndex wanted = box->Model()->index(0, 0);
+    std::function<void(const QModelIndex&)> find = [&](const QModelIndex& parent) {
+        for (int row = 0; row < box->Model()->rowCount(parent); ++row) {
+            const QModelIndex child = box->Model()->index(row, 0, parent);
+            if (child.data().toString() == name)
+                wanted = child;
+            find(child);
+        }
+    };
+    if (!name.isEmpty())
+        find(wanted);
+    box->showPopup();
+    QTreeView* tree = box->TreeView();
+    QTRY_VERIFY(tree->isVisible());
+    for (QModelIndex up = wanted.parent(); up.isValid(); up = up.parent())
+        tree->expand(up);
+    tree->setCurrentIndex(wanted);
+    QTest::keyClick(tree, Qt::Key_Return);
+    QTRY_VERIFY(!tree->isVisible());
+}
+
 void TestQueries::clickCriterion(TFNewQuery& builder, int row) {
     auto* list = builder.findChild<QListWidget*>("criteriaList");
     const QRect rect = list->visualItemRect(list->item(row));
@@ -153,12 +214,16 @@ void TestQueries::addCriterion(TFNewQuery& builder, const Step& step) {
                          ->currentWidget()
                          ->findChildren<QWidget*>()
                          .at(1);
-    if (auto* spin = qobject_cast<QSpinBox*>(field))
-        spin->setValue(step.value.toInt());
+    bool isNumber = false;
+    const int number = step.value.toInt(&isNumber);
+    if (step.value.startsWith(QLatin1String("pick:")))
+        pickFolder(builder, step.value.mid(5));
+    else if (auto* spin = qobject_cast<QSpinBox*>(field))
+        spin->setValue(number);
     else if (auto* date = qobject_cast<QDateEdit*>(field))
         date->setDate(QDate::fromString(step.value, Qt::ISODate));
     else if (auto* combo = qobject_cast<QComboBox*>(field))
-        combo->setCurrentIndex(step.value.toInt());
+        combo->setCurrentIndex(isNumber ? number : combo->findText(step.value));
     else if (auto* edit = qobject_cast<QLineEdit*>(field))
         edit->setText(step.value);
     else
@@ -191,8 +256,22 @@ void TestQueries::builderShowsItsChoices() {
     auto* states = builder.findChild<QComboBox*>("comboState");
     QCOMPARE(states->count(), 14);
     QCOMPARE(states->currentIndex(), -1);
-    QCOMPARE(builder.findChild<QTreeWidget*>("queryList")->headerItem()->text(2),
-             QStringLiteral("Mod de comparare"));
+    // The headers are the catalogue's, in the language of the interface;
+    // every label names its field.
+    auto headers = [&builder] {
+        QStringList texts;
+        const QTreeWidgetItem* header = builder.findChild<QTreeWidget*>("queryList")->headerItem();
+        for (int i = 0; i < header->columnCount(); ++i)
+            texts << header->text(i);
+        return texts;
+    };
+    QCOMPARE(headers(), (QStringList{"#", "Criteria", "Comparison", "Value", "Logical operator"}));
+    for (const QLabel* label : builder.findChildren<QLabel*>())
+        QVERIFY2(label->buddy(), qPrintable(label->objectName()));
+    MessagesManager->LoadLanguage(languageFilePath("Romana"));
+    builder.LoadMessages();
+    QCOMPARE(headers(), (QStringList{"#", "Criteriu", "Mod de comparare", "Valoare", "Op. logic"}));
+    QCOMPARE(builder.findChild<QLabel*>("lbFolderPath")->text(), QStringLiteral("Dosar:"));
 }
 
 void TestQueries::buildAndRun_data() {
@@ -265,12 +344,13 @@ void TestQueries::rowsFollowFragments() {
     addCriterion(builder, {1, 1, 1, "0"});
     addCriterion(builder, {9, 0, 0, "0"});
 
-    // The folder row shows the chosen comparison and 0, though the fragment
-    // ignores it; the logical operator column shows the catalogue's text.
+    // The folder row shows the chosen comparison and the project root,
+    // though the fragment ignores the comparison; the logical operator column
+    // shows the catalogue's text.
     QTreeWidgetItem* folder = rows->topLevelItem(1);
     QCOMPARE(folder->text(1), QStringLiteral("Folder number"));
     QCOMPARE(folder->text(2), QStringLiteral("!="));
-    QCOMPARE(folder->text(3), QStringLiteral("0"));
+    QCOMPARE(folder->text(3), QStringLiteral("\\Demo"));
     QCOMPARE(folder->text(4), QStringLiteral("OR"));
 
     del->click(); // nothing selected: nothing happens
@@ -292,6 +372,82 @@ void TestQueries::rowsFollowFragments() {
     QCOMPARE(rows->topLevelItemCount(), 2);
     QVERIFY(rows->selectedItems().isEmpty());
     QCOMPARE(builder.CriteriaSql.size(), 2);
+}
+
+void TestQueries::rowsShowNamesAndStoreIds_data() {
+    QTest::addColumn<Step>("step");
+    QTest::addColumn<QString>("shown");    // the row's value
+    QTest::addColumn<QString>("fragment"); // %name: that account's or folder's id
+
+    QTest::newRow("status") << Step{9, 0, 0, "Closed"} << "Closed"
+                            << "AND ID_STATUS = 14";
+    QTest::newRow("priority") << Step{6, 1, 3, "Urgent"} << "Urgent"
+                              << "OR ID_PRIORITY >= 2";
+    QTest::newRow("severity") << Step{7, 0, 1, "Minor"} << "Minor"
+                              << "AND ID_SEVERITY != 4";
+    QTest::newRow("category") << Step{8, 0, 0, "Feature request"} << "Feature request"
+                              << "AND ID_CATEGORY = 2";
+    QTest::newRow("from user") << Step{4, 0, 0, "john"} << "john"
+                               << "AND FROM_USER = %john";
+    QTest::newRow("to user") << Step{5, 1, 1, "maria"} << "maria"
+                             << "OR TO_USER != %maria";
+    QTest::newRow("to user, none chosen: the id") << Step{5, 0, 0, "-1"} << "0"
+                                                  << "AND TO_USER = 0";
+    QTest::newRow("folder picked") << Step{1, 0, 0, "pick:Database"} << "\\Demo\\Server\\Database"
+                                   << "AND ID_PARENT = %Database";
+    QTest::newRow("project picked") << Step{1, 0, 1, "pick:"} << "\\Demo"
+                                    << "AND ID_PARENT IS NULL";
+    QTest::newRow("folder number typed") << Step{1, 1, 0, "%Reports"} << "\\Demo\\Client\\Reports"
+                                         << "OR ID_PARENT = %Reports";
+    QTest::newRow("folder number of no folder: the id") << Step{1, 0, 0, "99999"} << "99999"
+                                                        << "AND ID_PARENT = 99999";
+    QTest::newRow("incident number") << Step{0, 0, 2, "7"} << "7"
+                                     << "AND ID_INCIDENT > 7";
+    QTest::newRow("version") << Step{10, 0, 0, "1.2.0"} << "1.2.0"
+                             << "AND PROJECT_VERSION ='1.2.0'";
+}
+
+// The row names what the criterion compares with; the fragment, the saved
+// text and the statement keep the ids, so that a query saved here runs as the
+// same statement as one saved by a copy that shows ids.
+void TestQueries::rowsShowNamesAndStoreIds() {
+    QFETCH(Step, step);
+    QFETCH(QString, shown);
+    QFETCH(QString, fragment);
+    fragment = withIds(fragment);
+    step.value = withIds(step.value);
+
+    TFNewQuery builder;
+    builder.show();
+    addCriterion(builder, step);
+    QCOMPARE(builder.findChild<QTreeWidget*>("queryList")->topLevelItem(0)->text(3), shown);
+    QCOMPARE(builder.CriteriaSql, QStringList{fragment});
+
+    const auto save = uitestkit::answerModal<TFSaveQuery>([](TFSaveQuery* dialog) {
+        dialog->findChild<QLineEdit*>("editName")->setText("Made here");
+        dialog->findChild<QPushButton*>("butOk")->click();
+    });
+    builder.findChild<QPushButton*>("butSaveQuery")->click();
+    QVERIFY(save->seen);
+    QCOMPARE(TMessageBox::takeShown().size(), 1); // saved
+    const QString stored = " " + fragment;
+    QCOMPARE(uitestkit::value(path_, "SELECT SQL FROM QUERY WHERE NAME = 'Made here'").toString(),
+             stored);
+
+    commitElsewhere(QString("INSERT INTO QUERY (ID_QUERY, NAME, SQL, ID_USER) VALUES (NEXT VALUE "
+                            "FOR GEN_QUERY, 'Saved with ids', '%1', %2)")
+                        .arg(QString(stored).replace("'", "''"))
+                        .arg(userId("admin")));
+    dmData->UpdateQueriesList();
+    const int count = int(dmData->QueriesList.size());
+    QCOMPARE(dmData->QueriesList.at(count - 2).Name, QStringLiteral("Made here"));
+    dmData->ExecuteQuery(count - 2);
+    const QString madeHere = dmData->IncidentsSQL;
+    dmData->ExecuteQuery(count - 1);
+    QCOMPARE(madeHere, dmData->IncidentsSQL);
+    builder.findChild<QPushButton*>("butExecQuery")->click();
+    QCOMPARE(opened_, QStringList{madeHere});
+    ids(madeHere); // the database runs it
 }
 
 void TestQueries::clickOnCriterionResetsFields() {
@@ -614,7 +770,8 @@ void TestQueries::savedQueriesDelete() {
     else
         QCOMPARE(list->selectedItems(), QList<QListWidgetItem*>{list->item(selectedAfter)});
     // Committed at once: another attachment no longer sees it.
-    QVERIFY(!dmData->transDefault.active());
+    if (deleted)
+        QVERIFY(!dmData->transDefault.active());
     QCOMPARE(countInSecondAttachment(countSql), deleted ? 0 : 1);
 }
 
@@ -652,6 +809,173 @@ void TestQueries::savedQueriesCancel() {
     QVERIFY(opened_.isEmpty());
     QCOMPARE(dmData->QueriesList.size(), 2);
     QCOMPARE(countInSecondAttachment("SELECT COUNT(*) FROM QUERY"), 2);
+}
+
+// The criteria of the selected query, in names, follow the selection, by
+// mouse, keyboard and delete.
+void TestQueries::savedQueriesShowCriteria() {
+    const QString folderText = withIds(" OR ID_PARENT = %Database AND FROM_USER = 999");
+    commitElsewhere(withIds("INSERT INTO QUERY (ID_QUERY, NAME, SQL, ID_USER) VALUES (NEXT VALUE "
+                            "FOR GEN_QUERY, 'Folder', '" +
+                            folderText + "', %admin)"));
+    commitElsewhere(withIds("INSERT INTO QUERY (ID_QUERY, NAME, SQL, ID_USER) VALUES (NEXT VALUE "
+                            "FOR GEN_QUERY, 'Everything', '', %admin)"));
+    dmData->UpdateQueriesList();
+
+    TFSavedQueries dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto* list = dialog.findChild<QListWidget*>("listQuery");
+    auto* memo = dialog.findChild<QPlainTextEdit*>("memoCriteria");
+    QVERIFY(memo->isReadOnly());
+    QCOMPARE(dialog.findChild<QLabel*>("lbCriteria")->buddy(), memo);
+    QCOMPARE(dialog.findChild<QLabel*>("lbQueries")->buddy(), list);
+    QCOMPARE(memo->toPlainText(), QString());
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(0)).center());
+    QCOMPARE(memo->toPlainText(), QStringLiteral("AND Priority <= Urgent\nAND Status <> Closed"));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("AND To user = john"));
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(memo->toPlainText(),
+             QStringLiteral("OR Folder number = \\Demo\\Server\\Database\nAND From user = 999"));
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(memo->toPlainText(), MessagesManager->SavedQueries.NoCriteria);
+
+    // Deleted: the entry that moves up is shown; the last gone, nothing.
+    list->setCurrentRow(2);
+    {
+        const auto confirm = uitestkit::answerConfirm("Yes");
+        dialog.findChild<QPushButton*>("butDelete")->click();
+    }
+    QCOMPARE(memo->toPlainText(), MessagesManager->SavedQueries.NoCriteria);
+    const auto confirm = uitestkit::answerConfirm("Yes");
+    dialog.findChild<QPushButton*>("butDelete")->click();
+    QCOMPARE(memo->toPlainText(), QString());
+}
+
+void TestQueries::savedQueriesRename_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("name");
+    // What happens first: "elsewhere" another copy saves "Team view" after
+    // the dialog showed its list; "deleted" another copy deletes the query;
+    // "no key" the database lacks the unique key on the names.
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("message"); // empty: none
+    QTest::addColumn<QStringList>("listed");
+
+    const auto& m = MessagesManager->SaveQuery;
+    const QString urgent = "Urgent and open";
+    const QString john = "Assigned to john";
+    QTest::newRow("renamed") << 0 << "Open and urgent"
+                             << ""
+                             << "" << QStringList{"Open and urgent", john};
+    QTest::newRow("the same name again") << 1 << john << ""
+                                         << "" << QStringList{urgent, john};
+    QTest::newRow("empty") << 0 << ""
+                           << "" << m.ErrorEmptyName << QStringList{urgent, john};
+    QTest::newRow("taken") << 0 << john << "" << m.ErrorNameExists << QStringList{urgent, john};
+    QTest::newRow("taken, but for a trailing blank")
+        << 0 << john + " "
+        << "" << m.ErrorNameExists << QStringList{urgent, john};
+    QTest::newRow("taken meanwhile by another copy")
+        << 1 << "Team view"
+        << "elsewhere" << m.ErrorNameExists << QStringList{urgent, john};
+    QTest::newRow("taken, on a database without the unique key")
+        << 1 << urgent << "no key" << m.ErrorNameExists << QStringList{urgent, john};
+    QTest::newRow("deleted meanwhile by another copy")
+        << 0 << "Open and urgent"
+        << "deleted" << m.ErrorQueryGone << QStringList{john};
+}
+
+void TestQueries::savedQueriesRename() {
+    QFETCH(int, row);
+    QFETCH(QString, name);
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, message);
+    QFETCH(QStringList, listed);
+
+    if (meanwhile == QLatin1String("no key")) {
+        TFbQuery drop(&dmData->dbServer, &dmData->transDefault);
+        drop.setSQL("DROP INDEX UX_QUERY_USER_NAME");
+        drop.execute();
+        dmData->CommitIfActive(dmData->transDefault);
+    }
+    QStringList offered;
+    WindowHooks.queriesChanged = [&offered] {
+        offered.clear();
+        for (const TQuerySQL& query : std::as_const(dmData->QueriesList))
+            offered << query.Name;
+    };
+    const int id = dmData->QueriesList.at(row).Id;
+    const QString before = dmData->QueriesList.at(row).Name;
+    const QString criteria = dmData->QueriesList.at(row).SQL;
+
+    TFSavedQueries dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto* list = dialog.findChild<QListWidget*>("listQuery");
+    list->setFocus();
+    list->setCurrentRow(row);
+    if (meanwhile == QLatin1String("elsewhere"))
+        commitElsewhere(withIds("INSERT INTO QUERY (ID_QUERY, NAME, SQL, ID_USER) VALUES (NEXT "
+                                "VALUE FOR GEN_QUERY, 'Team view', '', %admin)"));
+    else if (meanwhile == QLatin1String("deleted"))
+        commitElsewhere(QString("DELETE FROM QUERY WHERE ID_QUERY = %1").arg(id));
+
+    QString title, offeredName;
+    bool stayedOpen = false;
+    const auto answer = uitestkit::answerModal<TFSaveQuery>([&](TFSaveQuery* rename) {
+        title = rename->windowTitle();
+        auto* edit = rename->findChild<QLineEdit*>("editName");
+        offeredName = edit->text();
+        edit->setText(name);
+        QTest::keyClick(edit, Qt::Key_Return);
+        stayedOpen = rename->isVisible();
+        if (stayedOpen)
+            rename->reject();
+    });
+    QTest::keyClick(list, Qt::Key_F2);
+    QVERIFY(answer->seen);
+    QCOMPARE(title, QStringLiteral("Rename query"));
+    QCOMPARE(offeredName, before);
+
+    const QList<TMessageBox::Shown> shown = TMessageBox::takeShown();
+    QCOMPARE(shown.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty()) {
+        QCOMPARE(shown.at(0).kind, TMessageBox::Kind::Error);
+        QCOMPARE(shown.at(0).text, message);
+        // A name to correct stays before the user; a query that is gone not.
+        QCOMPARE(stayedOpen, meanwhile != QLatin1String("deleted"));
+    }
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i)
+        names << list->item(i)->text();
+    QCOMPARE(names, listed);
+    QStringList kept;
+    for (const TQuerySQL& query : std::as_const(dmData->QueriesList))
+        kept << query.Name;
+    QCOMPARE(kept, listed);
+    const bool renamed = message.isEmpty();
+    QCOMPARE(offered, renamed || meanwhile == QLatin1String("deleted") ? listed : QStringList());
+
+    // Committed at once, the criteria untouched; what was refused wrote nothing.
+    const QList<QVariantList> stored =
+        uitestkit::rows(path_, QString("SELECT NAME, SQL FROM QUERY WHERE ID_QUERY = %1").arg(id));
+    if (meanwhile == QLatin1String("deleted")) {
+        QVERIFY(stored.isEmpty());
+    } else {
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.at(0).at(0).toString(), renamed ? name : before);
+        QCOMPARE(stored.at(0).at(1).toString(), criteria);
+    }
+    if (renamed)
+        QVERIFY(!dmData->transDefault.active());
+    QCOMPARE(uitestkit::scalar(path_, "SELECT COUNT(*) FROM QUERY"),
+             2 - (meanwhile == QLatin1String("deleted") ? 1 : 0) +
+                 (meanwhile == QLatin1String("elsewhere") ? 1 : 0));
 }
 
 QTEST_MAIN(TestQueries)

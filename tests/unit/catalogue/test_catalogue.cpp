@@ -142,8 +142,8 @@ void TestCatalogue::sectionSizes_data() {
         {"Confirm", 4},           {"FolderDetails", 8},
         {"IncidentsDetails", 48}, {"IncidentsList", 24},
         {"IncidentsReports", 8},  {"Login", 45},
-        {"SaveQuery", 10},        {"SavedQueries", 9},
-        {"NewQuery", 26},         {"MainForm", 57},
+        {"SaveQuery", 13},        {"SavedQueries", 14},
+        {"NewQuery", 34},         {"MainForm", 57},
         {"Options", 73},          {"ExportData", 14},
     };
     int total = 0;

@@ -1,4 +1,5 @@
 #include "uQueryCriteria.h"
+#include "uQueryNames.h"
 
 #include <QLocale>
 #include <QtTest>
@@ -9,7 +10,8 @@ using QueryCriteria::Kind;
 Q_DECLARE_METATYPE(QueryCriteria::Input)
 
 // The query format: every criterion kind and comparison, the joined criteria
-// text that saved queries store, and the statement kept inside the project.
+// text that saved queries store, and the statement kept inside the project;
+// the same texts read back, and shown in the names their ids stand for.
 class TestQueryCriteria : public QObject {
     Q_OBJECT
 private slots:
@@ -17,6 +19,10 @@ private slots:
     void fragment();
     void joined_data();
     void joined();
+    void readBack_data();
+    void readBack();
+    void readable_data();
+    void readable();
 };
 
 namespace {
@@ -165,6 +171,98 @@ void TestQueryCriteria::joined() {
     QFETCH(QString, statement);
     QCOMPARE(QueryCriteria::CriteriaText(fragments), criteria);
     QCOMPARE(QueryCriteria::Statement(projectId, fragments), statement);
+}
+
+void TestQueryCriteria::readBack_data() {
+    fragment_data();
+}
+
+// Every fragment the builder writes reads back as the criterion it was made
+// from, also behind others in a saved criteria text.
+void TestQueryCriteria::readBack() {
+    QFETCH(Input, in);
+    QFETCH(QString, fragment);
+    QFETCH(QString, value);
+    const QString before = QStringLiteral("AND ID_INCIDENT = 1");
+    const QueryCriteria::ParsedText parsed =
+        QueryCriteria::Parse(QueryCriteria::CriteriaText({before, fragment, before}));
+    QCOMPARE(parsed.rest, QString());
+    QCOMPARE(parsed.criteria.size(), 3);
+    const QueryCriteria::Parsed& c = parsed.criteria.at(1);
+    QCOMPARE(int(c.kind), int(in.kind));
+    QCOMPARE(c.orOperator, in.orOperator);
+    // The root folder is compared with IS NULL: the comparison chosen is gone.
+    const bool root = in.kind == Kind::NrFolder && in.number == 0;
+    QCOMPARE(c.comparison, root ? QStringLiteral("=") : in.comparison);
+    QCOMPARE(c.value, value);
+    QCOMPARE(int(parsed.criteria.at(2).kind), int(Kind::NrIncident));
+}
+
+void TestQueryCriteria::readable_data() {
+    QTest::addColumn<QString>("criteria");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("no criteria") << ""
+                                 << "All of it";
+    QTest::newRow("blanks only") << "  "
+                                 << "All of it";
+    QTest::newRow("lookups by id, not by position")
+        << " AND ID_STATUS = 14 OR ID_PRIORITY <= 2 AND ID_SEVERITY != 1 AND ID_CATEGORY > 4"
+        << "and Status = Closed\nor Priority <= Urgent\nand Severity != Blocker\n"
+           "and Category > Documentation";
+    QTest::newRow("users and folders")
+        << " AND FROM_USER = 3 OR TO_USER != 5 AND ID_PARENT = 12 AND ID_PARENT IS NULL"
+        << "and From user = maria\nor To user != john\nand Folder number = \\Demo\\Server\n"
+           "and Folder number = \\Demo";
+    QTest::newRow("what nothing names shows its id")
+        << " AND ID_STATUS = 99 AND TO_USER = 42 AND ID_PARENT > 77 AND ID_PRIORITY = 0 AND "
+           "FROM_USER = 7"
+        << "and Status = 99\nand To user = 42\nand Folder number > 77\nand Priority = 0\n"
+           "and From user = 7";
+    QTest::newRow("numbers, dates and versions as they are")
+        << " AND ID_INCIDENT >= 12 OR CAST( DATE_START as DATE ) < CAST( '05.03.2004' as DATE )  "
+           "AND PROJECT_VERSION ='1.0'' beta'"
+        << "and Incident number >= 12\nor Creation date < " +
+               QLocale::system().toString(QDate(2004, 3, 5), QLocale::ShortFormat) +
+               "\nand Project version = 1.0' beta";
+    // Texts of other copies or written by hand: what is read is named, the
+    // rest shown as it stands.
+    QTest::newRow("a comparison the builder does not offer")
+        << " AND ID_PRIORITY <= 2 AND ID_STATUS <> 14"
+        << "and Priority <= Urgent\nand Status <> Closed";
+    QTest::newRow("hand-written rest")
+        << " AND ID_STATUS = 2 AND DESCRIPTION LIKE '%total%' OR ID_STATUS = 1"
+        << "and Status = Open\nAND DESCRIPTION LIKE '%total%' OR ID_STATUS = 1";
+    QTest::newRow("no operator in front") << "ID_STATUS = 2"
+                                          << "ID_STATUS = 2";
+}
+
+void TestQueryCriteria::readable() {
+    QFETCH(QString, criteria);
+    QFETCH(QString, text);
+    QueryCriteria::Names names;
+    names.status = {{1, "New"}, {2, "Open"}, {14, "Closed"}};
+    names.priority = {{1, "Immediate"}, {2, "Urgent"}};
+    names.severity = {{1, "Blocker"}};
+    names.category = {{4, "Documentation"}};
+    TUser maria, john, blank;
+    maria.Id = 3;
+    maria.Name = "maria";
+    john.Id = 5;
+    john.Name = "john";
+    blank.Id = 7;
+    blank.Name = "  ";
+    names.users = {maria, john, blank};
+    names.folders = {{0, "\\Demo"}, {12, "\\Demo\\Server"}};
+    QueryCriteria::Captions captions;
+    captions.andOperator = "and";
+    captions.orOperator = "or";
+    captions.kinds =
+        QStringList{"Incident number", "Folder number", "Creation date",  "Last modified date",
+                    "From user",       "To user",       "Priority",       "Severity",
+                    "Category",        "Status",        "Project version"};
+    captions.noCriteria = "All of it";
+    QCOMPARE(QueryCriteria::ReadableText(criteria, names, captions), text);
 }
 
 QTEST_APPLESS_MAIN(TestQueryCriteria)
