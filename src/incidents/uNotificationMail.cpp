@@ -256,15 +256,19 @@ TMailSettings ReadMailSettings() {
     settings.notify = true;
     settings.server = store.ReadString(QStringLiteral("EmailServer"));
     settings.port = store.ReadInteger(QStringLiteral("MailPort"));
-    // Only a missing value means no security; text that is not one of the
-    // known numbers is kept as unknown, so that nothing goes out in the clear.
-    if (!store.ReadString(QStringLiteral("MailSecurity")).isEmpty())
-        settings.security =
-            MailSecurity(store.ReadInteger(QStringLiteral("MailSecurity")).value_or(-1));
+    settings.security = StoredMailSecurity(store);
     settings.user = store.ReadString(QStringLiteral("MailUser"));
     settings.password = store.ReadString(QStringLiteral("MailPassword"));
     settings.caFile = store.ReadString(QStringLiteral("MailCaFile"));
     return settings;
+}
+
+MailSecurity StoredMailSecurity(const SettingsStore& store) {
+    // Only a missing value means no security; anything else that is not one
+    // of the known numbers stays unknown, so that nothing goes out in the clear.
+    if (store.ReadString(QStringLiteral("MailSecurity")).isEmpty())
+        return MailSecurity::None;
+    return MailSecurity(store.ReadInteger(QStringLiteral("MailSecurity")).value_or(-1));
 }
 
 TSmtpClient SmtpClientFor(const TMailSettings& settings) {

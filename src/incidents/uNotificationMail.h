@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <optional>
 
+class SettingsStore;
+
 // The notice an incident editor mails to the assigned user after a save:
 // its text, the message around it and its delivery over SMTP (libcurl).
 // Non-visual; the editor turns the outcomes into its warnings.
@@ -103,6 +105,9 @@ struct TMailSettings {
     QString caFile;                             // MailCaFile; empty: the system's authorities alone
 };
 TMailSettings ReadMailSettings();
+// MailSecurity as stored: None when missing, the stored number otherwise, and
+// an unknown value (-1) for text that is not a number.
+MailSecurity StoredMailSecurity(const SettingsStore& store);
 
 // A client set up from settings (the server, its port, security and login).
 TSmtpClient SmtpClientFor(const TMailSettings& settings);
