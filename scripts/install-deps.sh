@@ -6,7 +6,7 @@ packages=(
   build-essential cmake clang-format clang-format-14
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools libqt6help6 libqt6sql6-sqlite libqt6sql6-sqlite
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev openssl
   xvfb xauth x11-apps imagemagick xdotool
   python3 python3-xlrd
   desktop-file-utils appstream man-db dpkg-dev

@@ -51,6 +51,48 @@ QString urlHost(const QString& host) {
     return host;
 }
 
+// The server's replies as libcurl's debug output shows them, one line at a
+// time. Only incoming lines are looked at: outgoing ones carry the login.
+struct ServerReplies {
+    QStringList replies; // complete replies, their lines joined by line breaks
+    QStringList current; // the lines of the reply being read
+
+    void add(const QByteArray& chunk) {
+        for (QByteArray line : chunk.split('\n')) {
+            while (line.endsWith('\r'))
+                line.chop(1);
+            if (line.isEmpty())
+                continue;
+            current << QString::fromUtf8(line);
+            // "250-..." continues a reply, "250 ..." or a bare code ends it.
+            if (line.size() < 4 || line.at(3) != '-') {
+                replies << current.join(QLatin1Char('\n'));
+                current.clear();
+            }
+        }
+    }
+    // The last reply to the exchange itself: a failure makes libcurl close
+    // the connection with QUIT, whose goodbye says nothing.
+    QString last() const {
+        for (qsizetype i = replies.size() - 1; i >= 0; --i)
+            if (!replies.at(i).startsWith(QLatin1String("221")))
+                return replies.at(i);
+        return QString();
+    }
+    // That reply when the server refused something with it.
+    QString refusal() const {
+        const QString reply = last();
+        return reply.startsWith(QLatin1Char('4')) || reply.startsWith(QLatin1Char('5')) ? reply
+                                                                                        : QString();
+    }
+};
+
+int collectReplies(CURL*, curl_infotype type, char* data, size_t size, void* userData) {
+    if (type == CURLINFO_HEADER_IN)
+        static_cast<ServerReplies*>(userData)->add(QByteArray(data, qsizetype(size)));
+    return 0;
+}
+
 struct CurlDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
@@ -114,45 +156,95 @@ bool IsSendableAddress(const QString& address) {
     return true;
 }
 
-void TSmtpClient::Send(const TMailMessage& message, int connectTimeoutMs) {
+bool IsKnownMailSecurity(MailSecurity security) {
+    return security == MailSecurity::None || security == MailSecurity::StartTls ||
+           security == MailSecurity::SslTls;
+}
+
+int DefaultMailPort(MailSecurity security) {
+    switch (security) {
+    case MailSecurity::StartTls:
+        return 587;
+    case MailSecurity::SslTls:
+        return 465;
+    case MailSecurity::None:
+        break;
+    }
+    return 25;
+}
+
+QString TSmtpClient::Send(const TMailMessage& message, int connectTimeoutMs) {
     for (const QString& address : {message.sender, message.recipient})
         if (!IsSendableAddress(address))
             throw QuilloryError(QStringLiteral("The address \"%1\" cannot be used.").arg(address));
     if (Host.trimmed().isEmpty())
         throw QuilloryError(QStringLiteral("No mail server is set."));
+    if (Port < 1 || Port > 65535)
+        throw QuilloryError(QStringLiteral("The mail server port %1 cannot be used.").arg(Port));
+    // An unknown kind of security is never taken for none: the mail stays unsent.
+    if (!IsKnownMailSecurity(Security))
+        throw QuilloryError(
+            QStringLiteral("The mail security %1 is not known.").arg(int(Security)));
 
     initCurlOnce();
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl)
         throw QuilloryError(QStringLiteral("The mail client could not be started."));
 
-    const QByteArray url = (QStringLiteral("smtp://") + urlHost(Host.trimmed()) + QLatin1Char(':') +
-                            QString::number(Port))
-                               .toUtf8();
+    const QString scheme =
+        Security == MailSecurity::SslTls ? QStringLiteral("smtps://") : QStringLiteral("smtp://");
+    const QByteArray url =
+        (scheme + urlHost(Host.trimmed()) + QLatin1Char(':') + QString::number(Port)).toUtf8();
     const QByteArray from = "<" + message.sender.toUtf8() + ">";
     std::unique_ptr<curl_slist, SlistDeleter> recipients(
         curl_slist_append(nullptr, ("<" + message.recipient.toUtf8() + ">").constData()));
     UploadSource source{ComposeMessage(message, QDateTime::currentDateTime()), 0};
+    const QByteArray user = User.toUtf8();
+    const QByteArray password = Password.toUtf8();
+    const QByteArray loginOptions = LoginOptions.toUtf8();
+    const QByteArray caFile = CaFile.toLocal8Bit();
+    ServerReplies replies;
     char errorText[CURL_ERROR_SIZE] = {0};
 
     CURL* h = curl.get();
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp");
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     curl_easy_setopt(h, CURLOPT_MAIL_FROM, from.constData());
     curl_easy_setopt(h, CURLOPT_MAIL_RCPT, recipients.get());
     curl_easy_setopt(h, CURLOPT_READFUNCTION, readUpload);
     curl_easy_setopt(h, CURLOPT_READDATA, &source);
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(connectTimeoutMs));
+    if (ExchangeTimeoutMs > 0)
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(ExchangeTimeoutMs));
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, collectReplies);
+    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &replies);
+    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+    if (Security == MailSecurity::StartTls)
+        curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFile.isEmpty())
+        curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData());
+    if (!user.isEmpty()) {
+        curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(h, CURLOPT_PASSWORD, password.constData());
+        if (!loginOptions.isEmpty())
+            curl_easy_setopt(h, CURLOPT_LOGIN_OPTIONS, loginOptions.constData());
+    }
 
     const CURLcode code = curl_easy_perform(h);
     if (code != CURLE_OK) {
-        const QString reason = errorText[0] ? QString::fromUtf8(errorText)
-                                            : QString::fromUtf8(curl_easy_strerror(code));
+        QString reason = errorText[0] ? QString::fromUtf8(errorText)
+                                      : QString::fromUtf8(curl_easy_strerror(code));
+        const QString refusal = replies.refusal();
+        if (!refusal.isEmpty())
+            reason += QStringLiteral("\n") + refusal;
         throw QuilloryError(reason);
     }
+    return replies.last();
 }
 
 TMailSettings ReadMailSettings() {
@@ -163,7 +255,37 @@ TMailSettings ReadMailSettings() {
         return settings;
     settings.notify = true;
     settings.server = store.ReadString(QStringLiteral("EmailServer"));
+    settings.port = store.ReadInteger(QStringLiteral("MailPort"));
+    settings.security = StoredMailSecurity(store);
+    settings.user = store.ReadString(QStringLiteral("MailUser"));
+    settings.password = store.ReadString(QStringLiteral("MailPassword"));
+    settings.caFile = store.ReadString(QStringLiteral("MailCaFile"));
     return settings;
+}
+
+MailSecurity StoredMailSecurity(const SettingsStore& store) {
+    // Only a missing value means no security; anything else that is not one
+    // of the known numbers stays unknown, so that nothing goes out in the clear.
+    if (store.ReadString(QStringLiteral("MailSecurity")).isEmpty())
+        return MailSecurity::None;
+    return MailSecurity(store.ReadInteger(QStringLiteral("MailSecurity")).value_or(-1));
+}
+
+TSmtpClient SmtpClientFor(const TMailSettings& settings) {
+    TSmtpClient client;
+    client.Host = settings.server;
+    client.Port = settings.port.value_or(NotificationMail::SmtpPort);
+    client.Security = settings.security;
+    client.User = settings.user;
+    client.Password = settings.password;
+    client.CaFile = settings.caFile;
+    return client;
+}
+
+int MailConnectTimeoutMs(const TMailSettings& settings) {
+    return settings.security == MailSecurity::None && settings.user.isEmpty()
+               ? NotificationMail::ConnectTimeoutMs
+               : NotificationMail::SecureConnectTimeoutMs;
 }
 
 TMailResult SendNotice(const TMailSettings& settings, const QList<TUser>& users,
@@ -181,16 +303,30 @@ TMailResult SendNotice(const TMailSettings& settings, const QList<TUser>& users,
         result.outcome = MailOutcome::NoRecipientAddress;
         return result;
     }
-    TSmtpClient client;
-    client.Host = settings.server;
-    client.Port = NotificationMail::SmtpPort;
+    TSmtpClient client = SmtpClientFor(settings);
     try {
-        client.Send(
+        result.answer = client.Send(
             {sender, result.recipient, QStringLiteral("Quillory"), NotificationBody(notice)},
-            NotificationMail::ConnectTimeoutMs);
+            MailConnectTimeoutMs(settings));
         result.outcome = MailOutcome::Sent;
     } catch (const std::exception& error) {
         // A failed notice never undoes the save it follows: it becomes a warning.
+        result.outcome = MailOutcome::SendFailed;
+        result.reason = errorText(error);
+    }
+    return result;
+}
+
+TMailResult SendTestMail(const TMailSettings& settings, const TMailMessage& message) {
+    TMailResult result;
+    result.recipient = message.recipient;
+    TSmtpClient client = SmtpClientFor(settings);
+    client.ExchangeTimeoutMs = NotificationMail::TestMailTimeoutMs;
+    try {
+        result.answer = client.Send(message, MailConnectTimeoutMs(settings));
+        result.outcome = MailOutcome::Sent;
+    } catch (const std::exception& error) {
+        // The failure is the test's answer.
         result.outcome = MailOutcome::SendFailed;
         result.reason = errorText(error);
     }

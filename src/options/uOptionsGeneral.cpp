@@ -1,16 +1,25 @@
 #include "uOptionsGeneral.h"
 
+#include "uMessageBox.h"
 #include "uMessagesManager.h"
 #include "uNamed.h"
 #include "uSettingsStore.h"
 #include "udmData.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
@@ -50,9 +59,49 @@ TGeneralPage::TGeneralPage(QWidget* parent) : QWidget(parent) {
     checkSendMail = named(new QCheckBox(EmailGroupBox), "checkSendMail");
     lbMailServer = named(new QLabel(EmailGroupBox), "lbMailServer");
     editMailServer = named(new QLineEdit(EmailGroupBox), "editMailServer");
+    lbMailPort = named(new QLabel(EmailGroupBox), "lbMailPort");
+    editMailPort = named(new QSpinBox(EmailGroupBox), "editMailPort");
+    editMailPort->setRange(1, 65535);
+    editMailPort->setValue(DefaultMailPort(MailSecurity::None));
+    lbMailSecurity = named(new QLabel(EmailGroupBox), "lbMailSecurity");
+    comboMailSecurity = named(new QComboBox(EmailGroupBox), "comboMailSecurity");
+    // One entry per MailSecurity value, in its order; LoadMessages names them.
+    comboMailSecurity->addItems({QString(), QString(), QString()});
+    lbMailUser = named(new QLabel(EmailGroupBox), "lbMailUser");
+    editMailUser = named(new QLineEdit(EmailGroupBox), "editMailUser");
+    lbMailPassword = named(new QLabel(EmailGroupBox), "lbMailPassword");
+    editMailPassword = named(new QLineEdit(EmailGroupBox), "editMailPassword");
+    editMailPassword->setEchoMode(QLineEdit::Password);
+    lbMailCaFile = named(new QLabel(EmailGroupBox), "lbMailCaFile");
+    editMailCaFile = named(new QLineEdit(EmailGroupBox), "editMailCaFile");
+    butBrowseMailCaFile =
+        named(new QPushButton(QStringLiteral("..."), EmailGroupBox), "butBrowseMailCaFile");
+    butTestMail = named(new QPushButton(EmailGroupBox), "butTestMail");
+    // Enter anywhere in the dialog means OK, never one of these buttons.
+    butBrowseMailCaFile->setAutoDefault(false);
+    butTestMail->setAutoDefault(false);
+    lbMailServer->setBuddy(editMailServer);
+    lbMailPort->setBuddy(editMailPort);
+    lbMailSecurity->setBuddy(comboMailSecurity);
+    lbMailUser->setBuddy(editMailUser);
+    lbMailPassword->setBuddy(editMailPassword);
+    lbMailCaFile->setBuddy(editMailCaFile);
+    auto* caFileRow = new QHBoxLayout;
+    caFileRow->addWidget(editMailCaFile);
+    caFileRow->addWidget(butBrowseMailCaFile);
     auto* mail = new QFormLayout(EmailGroupBox);
     mail->addRow(checkSendMail);
     mail->addRow(lbMailServer, editMailServer);
+    mail->addRow(lbMailPort, editMailPort);
+    mail->addRow(lbMailSecurity, comboMailSecurity);
+    mail->addRow(lbMailUser, editMailUser);
+    mail->addRow(lbMailPassword, editMailPassword);
+    mail->addRow(lbMailCaFile, caFileRow);
+    mail->addRow(QString(), butTestMail);
+    connect(comboMailSecurity, &QComboBox::currentIndexChanged, this,
+            &TGeneralPage::securityChosen);
+    connect(butTestMail, &QPushButton::clicked, this, &TGeneralPage::SendTestMail);
+    connect(butBrowseMailCaFile, &QPushButton::clicked, this, &TGeneralPage::BrowseMailCaFile);
 
     InterfaceGroupBox = named(new QGroupBox(this), "InterfaceGroupBox");
     checkTrayIcon = named(new QCheckBox(InterfaceGroupBox), "checkTrayIcon");
@@ -82,6 +131,18 @@ void TGeneralPage::LoadSettings(const SettingsStore& store) {
     editMailServer->setText(store.ReadString(QStringLiteral("EmailServer")));
     if (const auto mailNotify = store.ReadBool(QStringLiteral("MailNotify")))
         checkSendMail->setChecked(*mailNotify);
+    {
+        // Loading is no choice of the user's: the port stays as stored.
+        const QSignalBlocker quiet(comboMailSecurity);
+        const MailSecurity security = StoredMailSecurity(store);
+        shownSecurity_ = IsKnownMailSecurity(security) ? int(security) : -1;
+        comboMailSecurity->setCurrentIndex(shownSecurity_);
+    }
+    editMailPort->setValue(store.ReadInteger(QStringLiteral("MailPort"))
+                               .value_or(DefaultMailPort(MailSecurity::None)));
+    editMailUser->setText(store.ReadString(QStringLiteral("MailUser")));
+    editMailPassword->setText(store.ReadString(QStringLiteral("MailPassword")));
+    editMailCaFile->setText(store.ReadString(QStringLiteral("MailCaFile")));
     if (const auto trayIcon = store.ReadBool(QStringLiteral("TrayIcon")))
         checkTrayIcon->setChecked(*trayIcon);
 
@@ -118,6 +179,11 @@ void TGeneralPage::AppendSettings(QList<SettingValue>& values, const SettingsSto
     }
     values.append({QStringLiteral("MailNotify"), checkSendMail->isChecked()});
     values.append({QStringLiteral("EmailServer"), editMailServer->text()});
+    values.append({QStringLiteral("MailPort"), editMailPort->value()});
+    values.append({QStringLiteral("MailSecurity"), comboMailSecurity->currentIndex()});
+    values.append({QStringLiteral("MailUser"), editMailUser->text()});
+    values.append({QStringLiteral("MailPassword"), editMailPassword->text()});
+    values.append({QStringLiteral("MailCaFile"), editMailCaFile->text()});
     values.append({QStringLiteral("TrayIcon"), checkTrayIcon->isChecked()});
     values.append({QStringLiteral("Language"), comboLanguages->currentText()});
 }
@@ -133,6 +199,18 @@ void TGeneralPage::LoadMessages() {
     EmailGroupBox->setTitle(texts.Email);
     checkSendMail->setText(texts.SendMailNotify);
     lbMailServer->setText(texts.LabelEmailServer);
+    lbMailPort->setText(texts.LabelMailPort);
+    lbMailSecurity->setText(texts.LabelMailSecurity);
+    comboMailSecurity->setItemText(int(MailSecurity::None), texts.MailSecurityNone);
+    comboMailSecurity->setItemText(int(MailSecurity::StartTls), texts.MailSecurityStartTls);
+    comboMailSecurity->setItemText(int(MailSecurity::SslTls), texts.MailSecuritySslTls);
+    lbMailUser->setText(texts.LabelMailUser);
+    lbMailPassword->setText(texts.LabelMailPassword);
+    lbMailCaFile->setText(texts.LabelMailCaFile);
+    editMailCaFile->setToolTip(texts.MailCaFileHint);
+    editMailCaFile->setAccessibleDescription(texts.MailCaFileHint);
+    butBrowseMailCaFile->setAccessibleName(texts.LabelMailCaFile);
+    butTestMail->setText(texts.TestMail);
     InterfaceGroupBox->setTitle(texts.Interface);
     checkTrayIcon->setText(texts.LabelTrayIcon);
     lbTrayUnavailable->setText(texts.TrayUnavailable);
@@ -151,4 +229,80 @@ void TGeneralPage::UpdateTrayNote() {
 void TGeneralPage::showEvent(QShowEvent* event) {
     UpdateTrayNote(); // the desktop's panel may have come or gone meanwhile
     QWidget::showEvent(event);
+}
+
+TMailSettings TGeneralPage::MailSettings() const {
+    TMailSettings settings;
+    settings.notify = checkSendMail->isChecked();
+    settings.server = editMailServer->text();
+    settings.port = editMailPort->value();
+    settings.security = MailSecurity(comboMailSecurity->currentIndex());
+    settings.user = editMailUser->text();
+    settings.password = editMailPassword->text();
+    settings.caFile = editMailCaFile->text();
+    return settings;
+}
+
+void TGeneralPage::securityChosen(int index) {
+    const int previous = shownSecurity_;
+    shownSecurity_ = index;
+    if (index < 0 || previous < 0)
+        return;
+    if (editMailPort->value() == DefaultMailPort(MailSecurity(previous)))
+        editMailPort->setValue(DefaultMailPort(MailSecurity(index)));
+}
+
+QString TGeneralPage::testMailAddress() {
+    const TUser* user = dmData ? dmData->CurrentUser() : nullptr;
+    if (user && !user->Email.trimmed().isEmpty())
+        return user->Email;
+    const auto& texts = MessagesManager->Options;
+    QInputDialog dialog(window());
+    dialog.setObjectName(QStringLiteral("TestMailAddressDialog"));
+    dialog.setWindowTitle(QStringLiteral("Quillory"));
+    dialog.setLabelText(texts.TestMailAskAddress);
+    dialog.setTextValue(QString());
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    const QString address = dialog.textValue().trimmed();
+    if (!IsValidEmail(address) || !IsSendableAddress(address)) {
+        TMessageBox::error(window(), texts.ErrorInvalidMail);
+        return QString();
+    }
+    return address;
+}
+
+void TGeneralPage::SendTestMail() {
+    const auto& texts = MessagesManager->Options;
+    if (editMailServer->text().trimmed().isEmpty()) {
+        TMessageBox::error(window(), texts.NoMailServer);
+        editMailServer->setFocus();
+        return;
+    }
+    const QString address = testMailAddress();
+    if (address.isEmpty())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const TMailResult result = ::SendTestMail(
+        MailSettings(), {address, address, QStringLiteral("Quillory"), texts.TestMailBody});
+    QApplication::restoreOverrideCursor();
+    if (result.outcome == MailOutcome::Sent) {
+        QString text = texts.TestMailSent.arg(address);
+        if (!result.answer.isEmpty())
+            text += QStringLiteral("\n\n") + texts.TestMailAnswer.arg(result.answer);
+        TMessageBox::information(window(), text);
+    } else {
+        TMessageBox::error(window(), texts.TestMailFailed.arg(address) + QStringLiteral("\n\n") +
+                                         result.reason);
+    }
+}
+
+void TGeneralPage::BrowseMailCaFile() {
+    const QString start = editMailCaFile->text().isEmpty()
+                              ? QString()
+                              : QFileInfo(editMailCaFile->text()).absolutePath();
+    const QString chosen = QFileDialog::getOpenFileName(window(), lbMailCaFile->text(), start,
+                                                        MessagesManager->Options.MailCaFileFilter);
+    if (!chosen.isEmpty())
+        editMailCaFile->setText(chosen);
 }

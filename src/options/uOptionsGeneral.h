@@ -1,5 +1,6 @@
 #pragma once
 
+#include "uNotificationMail.h"
 #include "uOptionsLogic.h"
 
 #include <QWidget>
@@ -9,10 +10,14 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
+class QSpinBox;
 class SettingsStore;
 
 // The options dialog's general page (tabSetariGenerale): the defaults of new
-// incidents, the notification mail, the tray switch and the language. Where
+// incidents, the notification mail (its server, port, security, login and a
+// certificate to trust, with a test mail), the tray switch and the language.
+// Where
 // the desktop has no notification area, a note beside the tray switch says
 // that the program minimises normally there.
 // The four default lists read the data module's lookup lists (dmData) and are
@@ -22,20 +27,30 @@ class TGeneralPage : public QWidget {
 public:
     explicit TGeneralPage(QWidget* parent = nullptr);
 
-    // EmailServer, MailNotify, TrayIcon (a missing value leaves its box as
-    // it is) and the language list with the stored language selected.
+    // EmailServer, MailNotify, the mail server's settings (missing: port 25,
+    // no security, no login), TrayIcon (a missing value leaves its box as it
+    // is) and the language list with the stored language selected.
     void LoadSettings(const SettingsStore& store);
     // Refills the four default lists from the lookup lists and selects the
     // stored positions (missing: 1, 3, 0, 0; outside the list: no selection).
     void ActivateDefaults();
     // DefaultState, DefaultSeverity, DefaultCategory, DefaultPriority,
-    // MailNotify, EmailServer, TrayIcon, Language, in this order. A default
+    // MailNotify, EmailServer, MailPort, MailSecurity, MailUser,
+    // MailPassword, MailCaFile, TrayIcon, Language, in this order. A default
     // list without selection gives -1; a list with no entries at all (no
     // lookup list loaded, as before the login) keeps the value in store.
     void AppendSettings(QList<SettingValue>& values, const SettingsStore& store) const;
     void LoadMessages();
     // Shows the note while the desktop has no notification area.
     void UpdateTrayNote();
+    // The mail settings as the fields stand, saved or not.
+    TMailSettings MailSettings() const;
+    // Sends a test mail with the fields' settings to the user's own address
+    // (asked for when the account has none) and shows the server's answer or
+    // why it failed. Waits for the exchange, with a busy cursor, at most
+    // NotificationMail::TestMailTimeoutMs.
+    void SendTestMail();
+    void BrowseMailCaFile();
 
     QGroupBox* DefaultOptionsGroupBox;
     QLabel* lbDefaultStatus;
@@ -50,6 +65,18 @@ public:
     QCheckBox* checkSendMail;
     QLabel* lbMailServer;
     QLineEdit* editMailServer;
+    QLabel* lbMailPort;
+    QSpinBox* editMailPort;
+    QLabel* lbMailSecurity;
+    QComboBox* comboMailSecurity; // positions are the MailSecurity values
+    QLabel* lbMailUser;
+    QLineEdit* editMailUser;
+    QLabel* lbMailPassword;
+    QLineEdit* editMailPassword;
+    QLabel* lbMailCaFile;
+    QLineEdit* editMailCaFile;
+    QPushButton* butBrowseMailCaFile;
+    QPushButton* butTestMail;
     QGroupBox* InterfaceGroupBox;
     QCheckBox* checkTrayIcon;
     QLabel* lbTrayUnavailable;
@@ -59,4 +86,13 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    // A port still at the usual one of the security it was chosen with
+    // follows the security to its usual port.
+    void securityChosen(int index);
+    // The address the test mail goes to; empty when the user gave none.
+    QString testMailAddress();
+
+    int shownSecurity_ = 0;
 };

@@ -153,9 +153,11 @@ void TestOptionsDialog::okWritesEveryValueInOrder() {
     QStringList names;
     for (const SettingValue& value : values)
         names << value.name;
-    QCOMPARE(names, (QStringList{"Server", "Database", "Alias", "User", "Password", "DefaultState",
-                                 "DefaultSeverity", "DefaultCategory", "DefaultPriority",
-                                 "MailNotify", "EmailServer", "TrayIcon", "Language"}));
+    QCOMPARE(names,
+             (QStringList{"Server", "Database", "Alias", "User", "Password", "DefaultState",
+                          "DefaultSeverity", "DefaultCategory", "DefaultPriority", "MailNotify",
+                          "EmailServer", "MailPort", "MailSecurity", "MailUser", "MailPassword",
+                          "MailCaFile", "TrayIcon", "Language"}));
 
     dialog->butOK->click();
     QCOMPARE(dialog->result(), int(QDialog::Accepted));

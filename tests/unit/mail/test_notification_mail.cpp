@@ -1,6 +1,7 @@
 // The notification mail: its text, the message around it, the settings that
 // switch it on, and delivery to a real SMTP receiver on the loopback.
 #include "uDateTimeText.h"
+#include "uErrors.h"
 #include "uNotificationMail.h"
 #include "uSettingsStore.h"
 #include "uTestSmtpServer.h"
@@ -34,6 +35,13 @@ const QList<TUser> users{{1, "admin", 0, "", "admin@example.com"},
                          {5, "john", 1, "", "second.john@example.com"},
                          {6, "eve", 1, "", "eve@example.com\r\nBcc: x@y.z"}};
 
+TMailSettings plainServer(bool notify, const QString& server) {
+    TMailSettings settings;
+    settings.notify = notify;
+    settings.server = server;
+    return settings;
+}
+
 // A port on the loopback where nobody listens.
 quint16 closedPort() {
     QTcpServer probe;
@@ -43,6 +51,9 @@ quint16 closedPort() {
     return port;
 }
 } // namespace
+
+Q_DECLARE_METATYPE(TTestSmtpServer::Options)
+Q_DECLARE_METATYPE(TMailSettings)
 
 class TestNotificationMail : public QObject {
     Q_OBJECT
@@ -63,9 +74,15 @@ private slots:
     void deliveredToReceiver();
     void unreachableServerFailsWithinTimeout_data();
     void unreachableServerFailsWithinTimeout();
+    void serverSettings_data();
+    void serverSettings();
+    void secureDelivery_data();
+    void secureDelivery();
 
 private:
     QTemporaryDir settingsDir_;
+    QString certificate_;
+    QString key_;
     TTestSmtpServer receiver_;
     quint16 port_ = 0;
 };
@@ -75,6 +92,9 @@ void TestNotificationMail::initTestCase() {
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir_.path());
     port_ = receiver_.start();
     QVERIFY(port_ != 0);
+    QString error;
+    QVERIFY2(TTestSmtpServer::makeCertificate(settingsDir_.path(), &certificate_, &key_, &error),
+             qPrintable(error));
 }
 
 void TestNotificationMail::init() {
@@ -241,7 +261,7 @@ void TestNotificationMail::outcomes() {
     QFETCH(QString, recipient);
     TMailNotice notice = demoNotice();
     notice.fromName = from;
-    const TMailResult result = SendNotice({notify, "127.0.0.1"}, users, to, notice);
+    const TMailResult result = SendNotice(plainServer(notify, "127.0.0.1"), users, to, notice);
     QCOMPARE(int(result.outcome), outcome);
     QCOMPARE(result.recipient, recipient);
     QCOMPARE(receiver_.takeMails().size(), outcome == int(MailOutcome::Sent) ? 1 : 0);
@@ -250,7 +270,7 @@ void TestNotificationMail::outcomes() {
 void TestNotificationMail::deliveredToReceiver() {
     TMailNotice notice = demoNotice();
     notice.subject = ".starts with a dot";
-    const TMailResult result = SendNotice({true, "127.0.0.1"}, users, "admin", notice);
+    const TMailResult result = SendNotice(plainServer(true, "127.0.0.1"), users, "admin", notice);
     QCOMPARE(int(result.outcome), int(MailOutcome::Sent));
 
     const QList<TTestSmtpServer::Mail> mails = receiver_.takeMails();
@@ -281,12 +301,176 @@ void TestNotificationMail::unreachableServerFailsWithinTimeout() {
     NotificationMail::SmtpPort = port;
     QElapsedTimer clock;
     clock.start();
-    const TMailResult result = SendNotice({true, server}, users, "admin", demoNotice());
+    const TMailResult result = SendNotice(plainServer(true, server), users, "admin", demoNotice());
     QCOMPARE(int(result.outcome), int(MailOutcome::SendFailed));
     QCOMPARE(result.recipient, QString("admin@example.com"));
     QVERIFY(!result.reason.isEmpty());
     // The time-out is one second; allow for a slow name look-up around it.
     QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestNotificationMail::serverSettings_data() {
+    // name=value pairs stored beside MailNotify=true and EmailServer.
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<int>("security");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("caFile");
+    QTest::addColumn<int>("connectTimeout");
+    const int plain = NotificationMail::ConnectTimeoutMs;
+    const int secure = NotificationMail::SecureConnectTimeoutMs;
+    QTest::newRow("an old settings file: port 25, plain, no login")
+        << QStringList() << 25 << 0 << ""
+        << ""
+        << "" << plain;
+    QTest::newRow("submission with STARTTLS and a login")
+        << QStringList{"MailPort=587", "MailSecurity=1", "MailUser=team", "MailPassword=s3cret",
+                       "MailCaFile=/etc/team.pem"}
+        << 587 << 1 << "team"
+        << "s3cret"
+        << "/etc/team.pem" << secure;
+    QTest::newRow("SSL/TLS") << QStringList{"MailPort=465", "MailSecurity=2"} << 465 << 2 << ""
+                             << ""
+                             << "" << secure;
+    QTest::newRow("a login over a plain connection")
+        << QStringList{"MailUser=team"} << 25 << 0 << "team"
+        << ""
+        << "" << secure;
+    QTest::newRow("unreadable port counts as missing")
+        << QStringList{"MailPort=smtp"} << 25 << 0 << ""
+        << ""
+        << "" << plain;
+    QTest::newRow("an unknown security stays unknown")
+        << QStringList{"MailSecurity=7"} << 25 << 7 << ""
+        << ""
+        << "" << secure;
+    QTest::newRow("a security that is not a number is not none")
+        << QStringList{"MailSecurity=tls"} << 25 << -1 << ""
+        << ""
+        << "" << secure;
+}
+
+void TestNotificationMail::serverSettings() {
+    QFETCH(QStringList, stored);
+    QFETCH(int, port);
+    QFETCH(int, security);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, caFile);
+    QFETCH(int, connectTimeout);
+    NotificationMail::SmtpPort = 25;
+    {
+        QSettings store(QSettings::IniFormat, QSettings::UserScope, "Varnetic", "Quillory");
+        store.clear();
+        store.setValue("MailNotify", "true");
+        store.setValue("EmailServer", "mail.test");
+        for (const QString& pair : stored)
+            store.setValue(pair.section('=', 0, 0), pair.section('=', 1));
+    }
+    const TMailSettings settings = ReadMailSettings();
+    const TSmtpClient client = SmtpClientFor(settings);
+    QCOMPARE(client.Host, QString("mail.test"));
+    QCOMPARE(client.Port, port);
+    QCOMPARE(int(client.Security), security);
+    QCOMPARE(client.User, user);
+    QCOMPARE(client.Password, password);
+    QCOMPARE(client.CaFile, caFile);
+    QCOMPARE(MailConnectTimeoutMs(settings), connectTimeout);
+}
+
+void TestNotificationMail::secureDelivery_data() {
+    QTest::addColumn<TTestSmtpServer::Options>("server");
+    QTest::addColumn<TMailSettings>("settings");
+    QTest::addColumn<QString>("loginOptions");
+    // Empty: sent. Otherwise what the failure's reason says.
+    QTest::addColumn<QStringList>("failure");
+    QTest::addColumn<QString>("mechanism");
+
+    TTestSmtpServer::Options startTls;
+    startTls.offerStartTls = true;
+    startTls.certificateFile = certificate_;
+    startTls.keyFile = key_;
+    TTestSmtpServer::Options implicitTls = startTls;
+    implicitTls.offerStartTls = false;
+    implicitTls.implicitTls = true;
+    TTestSmtpServer::Options login = startTls;
+    login.mechanisms = QStringList{"PLAIN", "LOGIN"};
+    login.user = "team";
+    login.password = "s3cret";
+
+    TMailSettings trusted;
+    trusted.notify = true;
+    trusted.server = "127.0.0.1";
+    trusted.security = MailSecurity::StartTls;
+    trusted.caFile = certificate_;
+    TMailSettings untrusted = trusted;
+    untrusted.caFile.clear();
+    TMailSettings ssl = trusted;
+    ssl.security = MailSecurity::SslTls;
+    TMailSettings right = trusted;
+    right.user = "team";
+    right.password = "s3cret";
+    TMailSettings wrong = right;
+    wrong.password = "guess";
+    TMailSettings unknown = trusted;
+    unknown.security = MailSecurity(7);
+
+    QTest::newRow("STARTTLS with the team's certificate")
+        << startTls << trusted << "" << QStringList() << "";
+    QTest::newRow("STARTTLS with a certificate nobody trusts")
+        << startTls << untrusted << "" << QStringList{"certificate"} << "";
+    QTest::newRow("SSL/TLS from the first byte") << implicitTls << ssl << "" << QStringList() << "";
+    QTest::newRow("SSL/TLS to a server that speaks plain SMTP")
+        << TTestSmtpServer::Options() << ssl << "" << QStringList{"SSL"} << "";
+    QTest::newRow("STARTTLS required, the server offers none")
+        << TTestSmtpServer::Options() << trusted << "" << QStringList{"STARTTLS"} << "";
+    QTest::newRow("unknown security is not sent plain")
+        << TTestSmtpServer::Options() << unknown << "" << QStringList{"security"} << "";
+    QTest::newRow("login, best mechanism") << login << right << "" << QStringList() << "PLAIN";
+    QTest::newRow("login with AUTH LOGIN")
+        << login << right << "AUTH=LOGIN" << QStringList() << "LOGIN";
+    QTest::newRow("wrong password")
+        << login << wrong << "" << QStringList{"Login denied", "535 5.7.8"} << "";
+    QTest::newRow("no login where one is required")
+        << login << trusted << "" << QStringList{"530 5.7.0 Authentication required"} << "";
+}
+
+void TestNotificationMail::secureDelivery() {
+    QFETCH(TTestSmtpServer::Options, server);
+    QFETCH(TMailSettings, settings);
+    QFETCH(QString, loginOptions);
+    QFETCH(QStringList, failure);
+    QFETCH(QString, mechanism);
+    TTestSmtpServer receiver;
+    settings.port = receiver.start(server);
+    QVERIFY(*settings.port != 0);
+
+    TSmtpClient client = SmtpClientFor(settings);
+    client.LoginOptions = loginOptions;
+    QString answer;
+    QString reason;
+    try {
+        answer = client.Send({"john@example.com", "admin@example.com", "Quillory", "Body"},
+                             MailConnectTimeoutMs(settings));
+    } catch (const std::exception& error) {
+        reason = errorText(error);
+    }
+    const QList<TTestSmtpServer::Mail> mails = receiver.takeMails();
+    if (!failure.isEmpty()) {
+        for (const QString& part : failure)
+            QVERIFY2(reason.contains(part, Qt::CaseInsensitive), qPrintable(reason));
+        // Nothing went out, in the clear or otherwise.
+        QCOMPARE(mails.size(), 0);
+        return;
+    }
+    QVERIFY2(reason.isEmpty(), qPrintable(reason));
+    QCOMPARE(answer, QString("250 OK: queued as 4711"));
+    QCOMPARE(mails.size(), 1);
+    QVERIFY(mails.first().encrypted);
+    QCOMPARE(mails.first().mechanism, mechanism);
+    QCOMPARE(mails.first().user, mechanism.isEmpty() ? QString() : QString("team"));
+    QVERIFY(mails.first().data.endsWith("\r\n\r\nBody\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestNotificationMail)
