@@ -77,7 +77,7 @@ QString SettingsStore::fileName() {
 }
 
 const QStringList& SettingsStore::SecretNames() {
-    static const QStringList names{QStringLiteral("Password")};
+    static const QStringList names{QStringLiteral("Password"), QStringLiteral("MailPassword")};
     return names;
 }
 

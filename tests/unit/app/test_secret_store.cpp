@@ -17,6 +17,7 @@ class TestSecretStore : public QObject {
 private slots:
     void initTestCase();
     void init();
+    void writtenPasswordNeverReachesTheFile_data();
     void writtenPasswordNeverReachesTheFile();
     void plainPasswordMovesToTheStoreAtTheNextWrite();
     void eachSettingsFileHasItsOwnSecret();
@@ -51,15 +52,22 @@ QByteArray TestSecretStore::fileText() const {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+void TestSecretStore::writtenPasswordNeverReachesTheFile_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("database password") << QStringLiteral("Password");
+    QTest::newRow("mail password") << QStringLiteral("MailPassword");
+}
+
 void TestSecretStore::writtenPasswordNeverReachesTheFile() {
+    QFETCH(QString, name);
     {
         SettingsStore store(SettingsStore::OpenMode::Create);
         store.WriteString(QStringLiteral("Server"), QStringLiteral("db"));
-        store.WriteString(QStringLiteral("Password"), QStringLiteral("s3cret"));
+        store.WriteString(name, QStringLiteral("s3cret"));
         QVERIFY(!store.WriteFailed());
     }
     QVERIFY(!fileText().contains("s3cret"));
-    QCOMPARE(SettingsStore().ReadString(QStringLiteral("Password")), QStringLiteral("s3cret"));
+    QCOMPARE(SettingsStore().ReadString(name), QStringLiteral("s3cret"));
     QCOMPARE(SettingsStore().ReadString(QStringLiteral("Server")), QStringLiteral("db"));
 }
 
