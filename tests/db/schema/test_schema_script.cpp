@@ -173,8 +173,8 @@ void TestSchemaScript::runsTriggersThatPostEvents() {
     QString script = SchemaScript::builtIn(QStringLiteral("create.sql"));
     script +=
         QStringLiteral("\nSET TERM ^ ;\n"
-                       "/* Other copies hear of every change; 'a;b' is one event */\n"
-                       "CREATE TRIGGER TR_INCIDENTS_EVENT FOR INCIDENTS\n"
+                       "/* A terminator inside an event name; 'a;b' is one event */\n"
+                       "CREATE TRIGGER TR_TEST_EVENT FOR INCIDENTS\n"
                        "ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 10\n"
                        "AS\nBEGIN\n  POST_EVENT 'INCIDENTS_CHANGED';\n  POST_EVENT 'a;b';\nEND^\n"
                        "SET TERM ; ^\nCOMMIT;\n");
@@ -182,10 +182,18 @@ void TestSchemaScript::runsTriggersThatPostEvents() {
     TFbTransaction transaction(&connection);
     TFbQuery query(&connection, &transaction);
     query.setSQL(QStringLiteral("SELECT RDB$TRIGGER_SOURCE FROM RDB$TRIGGERS "
+                                "WHERE RDB$TRIGGER_NAME = 'TR_TEST_EVENT'"));
+    {
+        TFbCursor cursor(query);
+        QVERIFY(query.next());
+        QVERIFY(query.asString(0).contains(QLatin1String("POST_EVENT 'a;b';")));
+    }
+    // The schema's own event triggers came through the runner too.
+    query.setSQL(QStringLiteral("SELECT RDB$TRIGGER_SOURCE FROM RDB$TRIGGERS "
                                 "WHERE RDB$TRIGGER_NAME = 'TR_INCIDENTS_EVENT'"));
     TFbCursor cursor(query);
     QVERIFY(query.next());
-    QVERIFY(query.asString(0).contains(QLatin1String("POST_EVENT 'a;b';")));
+    QVERIFY(query.asString(0).contains(QLatin1String("POST_EVENT")));
 }
 
 void TestSchemaScript::failingStatementNamesItsLine() {
