@@ -144,7 +144,7 @@ void TestCatalogue::sectionSizes_data() {
         {"IncidentsReports", 8},  {"Login", 21},
         {"SaveQuery", 10},        {"SavedQueries", 9},
         {"NewQuery", 26},         {"MainForm", 57},
-        {"Options", 73},          {"ExportData", 14},
+        {"Options", 73},          {"ExportData", 19},
     };
     int total = 0;
     int position = 0;
