@@ -8,7 +8,8 @@ packages=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libcurl4-openssl-dev openssl
   xvfb xauth x11-apps imagemagick xdotool
-  python3 python3-xlrd
+  python3 python3-xlrd python3-openpyxl
+  libxlsxwriter-dev zlib1g-dev
   desktop-file-utils appstream man-db dpkg-dev
   qtkeychain-qt6-dev libqt6keychain1 gnome-keyring dbus dbus-x11
 )

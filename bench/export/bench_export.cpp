@@ -1,9 +1,12 @@
 // Exports a list of 100,000 rows x 12 columns in every format (a worksheet
 // takes the most rows it holds) and compares each export's time with writing
 // the same bytes as precomputed lines through a plain buffered stream, and
-// its peak memory with the output size.
+// its peak memory with the output size. XLSX is compared with writing the
+// same cells, already classified and in UTF-8, through libxlsxwriter itself;
+// its output is compressed, so its peak is given and not held to the output.
 #include "uExcelFormat.h"
 #include "uListViewExport.h"
+#include "uXlsxFormat.h"
 
 #include <QAbstractTableModel>
 #include <QCoreApplication>
@@ -15,6 +18,7 @@
 #include <malloc.h>
 #include <string>
 #include <vector>
+#include <xlsxwriter.h>
 
 namespace {
 
@@ -104,6 +108,56 @@ double referenceSeconds(const QByteArray& bytes, const std::string& path) {
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
+// The same cells as the export writes them (numbers by the worksheet rule,
+// bold captions, borders), prepared beforehand, written through libxlsxwriter
+// in its constant-memory mode.
+double xlsxReferenceSeconds(const QAbstractItemModel& model, const std::string& path) {
+    struct Cell {
+        bool number;
+        double value;
+        std::string text;
+    };
+    const int rows = model.rowCount(), columns = model.columnCount();
+    std::vector<std::string> captions;
+    for (int c = 0; c < columns; ++c)
+        captions.push_back(model.headerData(c, Qt::Horizontal).toString().toStdString());
+    std::vector<Cell> cells;
+    cells.reserve(size_t(rows) * size_t(columns));
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const QString text = model.data(model.index(r, c)).toString();
+            const TqeCellValue v = ClassifyCellText(text);
+            cells.push_back({v.kind != TqeCellValue::Label,
+                             v.kind == TqeCellValue::Number ? v.number : double(v.whole),
+                             text.toStdString()});
+        }
+    QElapsedTimer timer;
+    timer.start();
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook* book = workbook_new_opt(path.c_str(), &options);
+    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+    lxw_format* bold = workbook_add_format(book);
+    format_set_bold(bold);
+    format_set_border(bold, LXW_BORDER_THIN);
+    lxw_format* plain = workbook_add_format(book);
+    format_set_border(plain, LXW_BORDER_THIN);
+    for (int c = 0; c < columns; ++c)
+        worksheet_write_string(sheet, 0, lxw_col_t(c), captions[size_t(c)].c_str(), bold);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const Cell& cell = cells[size_t(r) * size_t(columns) + size_t(c)];
+            if (cell.number)
+                worksheet_write_number(sheet, lxw_row_t(r + 1), lxw_col_t(c), cell.value, plain);
+            else
+                worksheet_write_string(sheet, lxw_row_t(r + 1), lxw_col_t(c), cell.text.c_str(),
+                                       plain);
+        }
+    if (workbook_close(book) != LXW_NO_ERROR)
+        return -1;
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -123,11 +177,8 @@ int main(int argc, char** argv) {
         TqeExportType type;
         const char* name;
         const char* ext;
-    } formats[] = {{xtHTML, "HTML", "HTML"},
-                   {xtTXT, "TXT", "TXT"},
-                   {xtCSV, "CSV", "CSV"},
-                   {xtRTF, "RTF", "RTF"},
-                   {xtExcel, "XLS", "XLS"}};
+    } formats[] = {{xtHTML, "HTML", "HTML"}, {xtTXT, "TXT", "TXT"},   {xtCSV, "CSV", "CSV"},
+                   {xtRTF, "RTF", "RTF"},    {xtExcel, "XLS", "XLS"}, {xtXLSX, "XLSX", "XLSX"}};
     std::printf("%d rows x %d columns (XLS: %d rows)\n", rows, columns, sheetRows);
     {
         // For orientation: the bare cost of reading every cell of the list.
@@ -167,19 +218,22 @@ int main(int argc, char** argv) {
         }
         const QByteArray bytes = written.readAll();
         written.close();
+        const bool workbook = f.type == xtXLSX;
         double reference = 1e9;
         for (int i = 0; i < 3; ++i) // the best of three: the reference should be at its fastest
-            reference =
-                std::min(reference, referenceSeconds(bytes, dir.filePath("ref").toStdString()));
+            reference = std::min(
+                reference, workbook ? xlsxReferenceSeconds(model, dir.filePath("ref").toStdString())
+                                    : referenceSeconds(bytes, dir.filePath("ref").toStdString()));
         const double ratio = seconds / reference;
         const double peakRatio = double(peakAbove) * 1024.0 / double(bytes.size());
-        allWithin = allWithin && ratio <= 3.0 && peakRatio <= 3.0;
+        allWithin = allWithin && ratio <= 3.0 && (workbook || peakRatio <= 3.0);
         std::printf("%-5s %12lld %10.3f %12.0f %10.2f %12.1f %10.2f\n", f.name,
                     static_cast<long long>(bytes.size()), seconds,
                     (sheet ? sheetRows : rows) / seconds, ratio, double(peakAbove) / 1024.0,
                     peakRatio);
         QFile::remove(written.fileName());
     }
-    std::printf("targets (ratio <= 3, peak <= 3 x output): %s\n", allWithin ? "met" : "NOT met");
+    std::printf("targets (ratio <= 3; peak <= 3 x output but for XLSX): %s\n",
+                allWithin ? "met" : "NOT met");
     return 0;
 }

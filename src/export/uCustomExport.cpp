@@ -71,6 +71,7 @@ QString TqeCustomExport::RuleLine(bool header) const {
 
 TqeExportResult TqeCustomExport::Execute() {
     result_ = TqeExportResult();
+    result_.Type = ExportType;
     if (!HasSource()) {
         raise(xeComponentIsNull);
         result_.Status = esNoSource;

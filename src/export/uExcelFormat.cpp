@@ -124,6 +124,7 @@ TqeCellValue ClassifyCellText(QStringView text) {
     if (readHexInteger(text, integer)) {
         cell.kind = TqeCellValue::Integer;
         cell.integer = integer & 0xFFFF;
+        cell.whole = integer;
     }
     return cell;
 }

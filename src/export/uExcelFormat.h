@@ -9,7 +9,8 @@
 struct TqeCellValue {
     enum Kind { Number, Integer, Label } kind = Label;
     double number = 0;
-    int integer = 0;
+    int integer = 0; // the low 16 bits, as the INTEGER record holds them
+    int whole = 0;   // the whole 32-bit value, for a format without that limit
 };
 TqeCellValue ClassifyCellText(QStringView text);
 

@@ -4,6 +4,7 @@
 #include "uHtmlFormat.h"
 #include "uRtfFormat.h"
 #include "uTextFormat.h"
+#include "uXlsxFormat.h"
 
 const TqeTexts& TqeFormatWriter::textsOf(const TqeValues& values) {
     texts_.resize(values.size());
@@ -35,6 +36,8 @@ std::unique_ptr<TqeFormatWriter> CreateFormatWriter(TqeExportType type,
         return std::make_unique<TqeRtfWriter>(*settings.RTF, settings.PixelsPerInch);
     case xtExcel:
         return std::make_unique<TqeExcelWriter>(settings);
+    case xtXLSX:
+        return std::make_unique<TqeXlsxWriter>(settings);
     case xtTAB:
     case xtDIF:
     case xtSYLK:

@@ -17,6 +17,8 @@ QString ExportExtension(TqeExportType type, TqeHTMLExtension htmlExtension) {
         return QStringLiteral("CSV");
     case xtRTF:
         return QStringLiteral("RTF");
+    case xtXLSX:
+        return QStringLiteral("XLSX");
     case xtTAB:
     case xtDIF:
     case xtSYLK:

@@ -21,15 +21,26 @@
 
 namespace {
 
-const TqeExportType kListFormats[] = {xtCSV, xtExcel, xtHTML, xtRTF, xtTXT, xtWord};
+// The six formats of old first, in their places; XLSX after them, so that
+// every index keeps its format.
+const TqeExportType kListFormats[] = {xtCSV, xtExcel, xtHTML, xtRTF, xtTXT, xtWord, xtXLSX};
+const int kFormatCount = int(sizeof kListFormats / sizeof kListFormats[0]);
 
 const char* const kFilters[] = {"CSV File (*.csv)", "Excel File (*.xls)", "HTML File (*.html)",
                                 "RTF File (*.rtf)", "TXT File (*.txt)",   "Word File (*.doc)"};
 
-bool nativeSaveFileDialog(QWidget* parent, QString& fileName, int& filterIndex) {
+// The six fixed filters and the catalogue's one for XLSX.
+QStringList saveFilters() {
     QStringList filters;
     for (const char* f : kFilters)
         filters << QLatin1String(f);
+    filters << (MessagesManager ? MessagesManager->ExportData.FilterXlsx : QString()) +
+                   QStringLiteral(" (*.xlsx)");
+    return filters;
+}
+
+bool nativeSaveFileDialog(QWidget* parent, QString& fileName, int& filterIndex) {
+    const QStringList filters = saveFilters();
     QString selected = filters.value(filterIndex - 1, filters.first());
     const QString chosen =
         QFileDialog::getSaveFileName(parent, QString(), fileName, filters.join(QLatin1String(";;")),
@@ -49,7 +60,7 @@ TFExportData::SaveFileDialogFn& saveFileDialog() {
 } // namespace
 
 bool FormatFromListIndex(int index, TqeExportType& type) {
-    if (index < 0 || index > 5)
+    if (index < 0 || index >= kFormatCount)
         return false;
     type = kListFormats[index];
     return true;
@@ -78,6 +89,8 @@ TFExportData::TFExportData(QWidget* parent)
     // Fixed and untranslated: the position decides the format.
     comboFormats->addItems({QStringLiteral("CSV"), QStringLiteral("Excel"), QStringLiteral("HTML"),
                             QStringLiteral("RTF"), QStringLiteral("TXT"), QStringLiteral("Word")});
+    // The one item that names its format in words: from the catalogue.
+    comboFormats->addItem(QString());
     comboFormats->setCurrentIndex(2);
     checkSaveToFile = new QRadioButton(GroupBox);
     checkSaveToFile->setObjectName(QStringLiteral("checkSaveToFile"));
@@ -123,6 +136,7 @@ void TFExportData::LoadMessages() {
     GroupBox->setTitle(texts.PanelCaption);
     checkPreview->setText(texts.checkPreview);
     checkSaveToFile->setText(texts.checkSelectFile);
+    comboFormats->setItemText(kFormatCount - 1, texts.FormatXlsx);
     butOK->setText(texts.OK);
     butCancel->setText(texts.Cancel);
 }
@@ -193,10 +207,19 @@ QString ExportFailureText(const TqeExportResult& result) {
     case esFileExists:
         return texts.ErrorFileExists.arg(shownName(result.FileName));
     case esTooManyRows:
+        if (result.Type == xtXLSX)
+            return texts.ErrorTooManyRowsXlsx.arg(QLocale().toString(result.Rows),
+                                                  QLocale().toString(result.RowLimit));
         return texts.ErrorTooManyRows.arg(QLocale().toString(result.Rows),
-                                          QLocale().toString(result.RowLimit));
+                                          QLocale().toString(result.RowLimit)) +
+               QLatin1Char(' ') + texts.TooManyRowsUseXlsx;
     case esWriteFailed:
-        return texts.ErrorWriting.arg(shownName(result.FileName), result.Reason);
+        // A workbook the library called written but that came out cut has
+        // no system reason.
+        return texts.ErrorWriting.arg(shownName(result.FileName),
+                                      result.Reason.isEmpty() && result.Type == xtXLSX
+                                          ? texts.ReasonIncomplete
+                                          : result.Reason);
     }
     return QString();
 }

@@ -55,8 +55,8 @@ private:
     void OnCancel();
 };
 
-// The engine format for a format-list index (0..5) or a filter index (1..6);
-// false outside the range.
+// The engine format for a format-list index (0..6) or a filter index (1..7);
+// false outside the range. Index 6 (filter 7) is XLSX.
 bool FormatFromListIndex(int index, TqeExportType& type);
 bool FormatFromFilterIndex(int index, TqeExportType& type);
 

@@ -22,7 +22,8 @@ enum TqeExportType {
     xtRTF,
     xtDIF,
     xtSYLK,
-    xtClipboard
+    xtClipboard,
+    xtXLSX // Excel 2007 and later: an addition, after the formats of old
 };
 
 enum TqeExportStyle { xsFile, xsView };
@@ -65,10 +66,11 @@ enum TqeExportStatus {
 
 struct TqeExportResult {
     TqeExportStatus Status = esCancelled;
-    QString FileName; // the file written or tried; empty when none was named
-    QString Reason;   // the system's words for a failed write
-    int Rows = 0;     // data rows written; for esTooManyRows those of the list
-    int RowLimit = 0; // for esTooManyRows: the most data rows the format holds
+    TqeExportType Type = xtHTML; // the format written or tried
+    QString FileName;            // the file written or tried; empty when none was named
+    QString Reason;              // the system's words for a failed write; empty when it has none
+    int Rows = 0;                // data rows written; for esTooManyRows those of the list
+    int RowLimit = 0;            // for esTooManyRows: the most data rows the format holds
 };
 
 // What stops an export on its way, as its result will report it.

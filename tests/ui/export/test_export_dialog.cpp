@@ -37,6 +37,8 @@ private slots:
     void progressWindowWhileExporting();
     void failuresAreTold_data();
     void failuresAreTold();
+    void xlsxPreview();
+    void xlsxFailureTexts();
 
 private:
     QWidget* window_ = nullptr;
@@ -81,7 +83,8 @@ void TestExportDialog::initialStateAndSwitching() {
     QStringList items;
     for (int i = 0; i < dialog.comboFormats->count(); ++i)
         items << dialog.comboFormats->itemText(i);
-    QCOMPARE(items, QStringList({"CSV", "Excel", "HTML", "RTF", "TXT", "Word"}));
+    QCOMPARE(items, QStringList({"CSV", "Excel", "HTML", "RTF", "TXT", "Word",
+                                 "Excel 2007 and later (XLSX)"}));
     QCOMPARE(dialog.comboFormats->currentText(), QStringLiteral("HTML"));
     QTest::keyClicks(dialog.editDestinationFile, "x");
     QVERIFY(dialog.checkSaveToFile->isChecked());
@@ -124,6 +127,7 @@ void TestExportDialog::filterIndexDecidesFormat_data() {
     QTest::newRow("RTF File") << 4 << "list.RTF" << QByteArray("{\\rtf1");
     QTest::newRow("TXT File") << 5 << "list.TXT" << QByteArray("ID Subject");
     QTest::newRow("Word File") << 6 << "list.DOC" << QByteArray("{\\rtf1");
+    QTest::newRow("Excel 2007 and later File") << 7 << "list.XLSX" << QByteArray("PK\x03\x04");
 }
 
 void TestExportDialog::filterIndexDecidesFormat() {
@@ -217,7 +221,8 @@ void TestExportDialog::failuresAreTold_data() {
         << "too many rows" << int(TMessageBox::Kind::Warning)
         << "The list has 16,384 rows; the Excel format written here (.XLS) holds at most 16,383 "
            "rows below the column captions. Nothing was written. Choose CSV, HTML, RTF, TXT or "
-           "Word instead: they hold the whole list.";
+           "Word instead: they hold the whole list. For a spreadsheet, choose Excel 2007 and "
+           "later (XLSX): it holds the whole list too.";
 }
 
 void TestExportDialog::failuresAreTold() {
@@ -257,6 +262,44 @@ void TestExportDialog::failuresAreTold() {
     // Only the preview, whole, stays for the user to open.
     const QStringList left = QDir(dir_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     QCOMPARE(left, what == "no program" ? QStringList{"QLX1.HTML"} : QStringList());
+}
+
+void TestExportDialog::xlsxPreview() {
+    // The format list's XLSX item previews a workbook that a reader opens.
+    const auto answer = uitestkit::answerModal<TFExportData>([](TFExportData* d) {
+        d->comboFormats->setCurrentIndex(6);
+        QTest::mouseClick(d->butOK, Qt::LeftButton);
+    });
+    const TqeExportResult result = DoExportData(window_, *engine_);
+    QCOMPARE(int(result.Status), int(esExported));
+    QCOMPARE(opened_, QStringList{dir_->filePath("QLX1.XLSX")});
+    QFile file(opened_.first());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().startsWith("PK\x03\x04"));
+    QVERIFY(TMessageBox::takeShown().isEmpty());
+}
+
+void TestExportDialog::xlsxFailureTexts() {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    TqeExportResult tooMany;
+    tooMany.Status = esTooManyRows;
+    tooMany.Type = xtXLSX;
+    tooMany.Rows = 1048576;
+    tooMany.RowLimit = 1048575;
+    QCOMPARE(ExportFailureText(tooMany),
+             QStringLiteral("The list has 1,048,576 rows; the Excel 2007 and later format (.XLSX) "
+                            "holds at most 1,048,575 rows below the column captions. Nothing was "
+                            "written. Choose CSV, HTML, RTF, TXT or Word instead: they hold the "
+                            "whole list."));
+    // A workbook that came out cut has no system reason of its own.
+    TqeExportResult cut;
+    cut.Status = esWriteFailed;
+    cut.Type = xtXLSX;
+    cut.FileName = QStringLiteral("/data/list.XLSX");
+    QCOMPARE(ExportFailureText(cut),
+             QStringLiteral("The list could not be exported to /data/list.XLSX: the spreadsheet's "
+                            "temporary files could not be written in full; the temporary folder "
+                            "may be full"));
 }
 
 QTEST_MAIN(TestExportDialog)

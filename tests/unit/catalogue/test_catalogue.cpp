@@ -144,7 +144,7 @@ void TestCatalogue::sectionSizes_data() {
         {"IncidentsReports", 8},  {"Login", 45},
         {"SaveQuery", 13},        {"SavedQueries", 14},
         {"NewQuery", 34},         {"MainForm", 57},
-        {"Options", 90},          {"ExportData", 14},
+        {"Options", 90},          {"ExportData", 19},
     };
     int total = 0;
     int position = 0;
