@@ -34,9 +34,14 @@ QString ReportStatement(const QString& kind, const QString& descriptionColumn) {
     return QStringLiteral("select %1.%2 as ID, %1.%3 as DESCRIPTION, cast(null as bigint) as NR\n")
                .arg(t, id, descriptionColumn) +
            QStringLiteral("from %1\n").arg(t) +
-           QStringLiteral("union all select incidents.%1, null, count(*) from incidents\n")
+           // "+ 0" keeps the engine from walking the lookup column's index
+           // (all projects, records in random order): the project's
+           // incidents are read in storage order and their values sorted.
+           QStringLiteral(
+               "union all select i.K, null, count(*) from (select incidents.%1 + 0 as K\n")
                .arg(id) +
-           QStringLiteral("where incidents.ID_PROJECT = :ID_PROJECT group by incidents.%1").arg(id);
+           QStringLiteral(
+               "from incidents where incidents.ID_PROJECT = :ID_PROJECT) i group by i.K");
 }
 
 TIncidentsReport BuildIncidentsReport(TdmData& data, const QString& kind, const QString& language) {
