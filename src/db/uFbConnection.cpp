@@ -4,6 +4,7 @@
 #include "uFbLockArea.h"
 #include "uMessagesManager.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
 using namespace Firebird;
@@ -17,6 +18,12 @@ TFbConnection::~TFbConnection() {
         // Nothing can be reported from a destructor; close() has already
         // released the attachment whatever failed.
     }
+}
+
+int TFbConnection::EmbeddedCachePages(qint64 fileBytes) {
+    // A quarter more than the file holds now, for what it gains while open.
+    const qint64 pages = fileBytes / PageSize + fileBytes / PageSize / 4;
+    return static_cast<int>(std::clamp<qint64>(pages, MinCachePages, MaxCachePages));
 }
 
 QString TFbConnection::makeDatabaseName(const QString& server, const QString& database) {
@@ -62,10 +69,13 @@ void TFbConnection::attach(const QString& server, const QString& database, const
         // a server on loopback, whose error would hide the real one.
         if (server.isEmpty())
             dpb->insertString(status.get(), isc_dpb_config, "Providers=Engine12");
-        else
+        if (server.isEmpty() && !create)
+            dpb->insertInt(status.get(), isc_dpb_num_buffers,
+                           EmbeddedCachePages(QFileInfo(database).size()));
+        if (!server.isEmpty())
             dpb->insertInt(status.get(), isc_dpb_connect_timeout, ConnectTimeoutSeconds);
         if (create) {
-            dpb->insertInt(status.get(), isc_dpb_page_size, 8192);
+            dpb->insertInt(status.get(), isc_dpb_page_size, PageSize);
             dpb->insertString(status.get(), isc_dpb_set_db_charset, "ISO8859_1");
         }
         IProvider* provider = fbapi::provider();

@@ -43,6 +43,17 @@ public:
     bool connected() const { return attachment_ != nullptr || lost_; }
 
     static constexpr int ConnectTimeoutSeconds = 15;
+
+    // The page size of the databases this program creates.
+    static constexpr int PageSize = 8192;
+    // The embedded engine (SuperClassic) gives each attachment a page cache
+    // of its own: an embedded open asks for one that holds the whole file
+    // and room to grow, so that a list or a report read again comes from
+    // memory, between the private configuration's DefaultDbCachePages
+    // (16 MiB) and 256 MiB. Only the pages read take memory.
+    static constexpr int MinCachePages = 2048;
+    static constexpr int MaxCachePages = 32768;
+    static int EmbeddedCachePages(qint64 fileBytes);
     static constexpr int LostServerSeconds = 30;
 
     // The attachment is known to be gone (server stopped or restarted, network

@@ -3,6 +3,7 @@
 #include "uFbApi.h"
 #include "uFbParams.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -12,7 +13,13 @@ namespace {
 const unsigned latin1CharSet = 21; // ISO8859_1
 const unsigned blobSegment = 32768;
 const qsizetype maxTextLength = 32765; // the longest VARCHAR value, in bytes
+// Listener threads run statements of their own attachments too.
+std::atomic<quint64> executed{0};
 } // namespace
+
+quint64 TFbQuery::executedCount() {
+    return executed.load(std::memory_order_relaxed);
+}
 
 struct TFbQuery::Param {
     enum Kind { Null, Int64, Double, String, DateTime, Blob };
@@ -457,6 +464,7 @@ void TFbQuery::beginRun() {
 
 void TFbQuery::open() {
     beginRun();
+    executed.fetch_add(1, std::memory_order_relaxed);
     fbapi::Status status;
     FB_CALL(database_, cursor_ = statement_->openCursor(status.get(), transaction_->handle(),
                                                         inMeta_, inBuffer_.data(), outMeta_, 0));
@@ -500,6 +508,7 @@ void TFbQuery::execute() {
     if (!singleton && !columns_.empty())
         fbapi::raiseMessage(QStringLiteral("A statement that returns rows must be opened."));
     transaction_->noteWrite();
+    executed.fetch_add(1, std::memory_order_relaxed);
     FB_CALL(database_, {
         statement_->execute(status.get(), transaction_->handle(), inMeta_, inBuffer_.data(),
                             singleton ? outMeta_ : nullptr,

@@ -109,6 +109,10 @@ public:
     void connectionClosing() override;
     void connectionDropped() override;
 
+    // Statements run (open() and execute()) by every query of the process
+    // since it started, for the benchmarks that tell what an action costs.
+    static quint64 executedCount();
+
 private:
     struct Param;
     struct Column;

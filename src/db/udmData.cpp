@@ -34,6 +34,11 @@ TdmData::TdmData()
     const Shared shared[] = {
         {&qrGetRootFolders, "SELECT * FROM FOLDERS WHERE ID_PARENT IS NULL AND "
                             "ID_PROJECT = :ID_PROJECT ORDER BY NAME"},
+        // One index (ID_PROJECT, ID_PARENT, NAME) orders both this and the
+        // per-folder statements, so siblings that the collation holds equal
+        // come in the same order from either.
+        {&qrGetProjectFolders, "SELECT ID_FOLDER, ID_PARENT, NAME FROM FOLDERS WHERE "
+                               "ID_PROJECT = :ID_PROJECT ORDER BY ID_PARENT, NAME"},
         {&qrGetFolders, "SELECT * FROM FOLDERS WHERE ID_PARENT = :ID_PARENT AND "
                         "ID_PROJECT = :ID_PROJECT ORDER BY NAME"},
         {&qrGetRootIncidents, "SELECT * FROM INCIDENTS WHERE ID_PARENT IS NULL AND "
@@ -245,9 +250,10 @@ TDatabaseCheck TdmData::CheckDatabase() {
     // The engine checks read rights when it prepares a statement: an account
     // that may not read one of the tables is told now, not window by window.
     // The statements stay prepared for their later use.
-    for (TFbQuery* reader : {&qrGetRootFolders, &qrGetFolders, &qrGetRootIncidents, &qrGetIncidents,
-                             &qrGetIncident, &qrGetHistory, &qrGetQueries, &qrGetTotalIncidents,
-                             &qrProjects, &qrVerifyUser, &qrUsers, &qrAllProjects})
+    for (TFbQuery* reader :
+         {&qrGetRootFolders, &qrGetFolders, &qrGetProjectFolders, &qrGetRootIncidents,
+          &qrGetIncidents, &qrGetIncident, &qrGetHistory, &qrGetQueries, &qrGetTotalIncidents,
+          &qrProjects, &qrVerifyUser, &qrUsers, &qrAllProjects})
         reader->prepare();
     return check;
 }
@@ -329,9 +335,31 @@ bool TdmData::LoadLookupLists(bool romanian) {
                   {"PRIORITY", &PriorityList},
                   {"SEVERITY", &SeverityList},
                   {"CATEGORY", &CategoryList}};
-    for (const auto& t : tables)
-        t.list->clear();
+    const auto clearAll = [&] {
+        for (const auto& t : tables)
+            t.list->clear();
+    };
+    clearAll();
+    // The four tables in one statement, each in its own order, told apart
+    // by the first column: one round trip instead of four.
+    QStringList parts;
+    for (int i = 0; i < 4; ++i)
+        parts << QStringLiteral("SELECT %1 AS K, ID_%2, %3\nFROM %2")
+                     .arg(i)
+                     .arg(QString::fromLatin1(tables[i].table), column);
     TFbQuery query(&dbServer, &transDefault);
+    try {
+        query.setSQL(parts.join(QStringLiteral("\nUNION ALL ")));
+        TFbCursor cursor(query);
+        while (cursor.next())
+            tables[query.asInteger(0)].list->append(
+                TInfoCel{query.asInteger(1), query.asString(2)});
+        return true;
+    } catch (const EFbError&) {
+        // One table refused (an account without read rights on it, say):
+        // read them one by one below, so that the tables before it load.
+        clearAll();
+    }
     try {
         for (const auto& t : tables) {
             const QString table = QString::fromLatin1(t.table);

@@ -56,8 +56,11 @@ public:
     TFbStoredProc procDelFolder;       // DELETE_FOLDER
 
     // Shared queries with their fixed statements (:ID_PROJECT etc.).
-    TFbQuery qrGetRootFolders;     // :ID_PROJECT
-    TFbQuery qrGetFolders;         // :ID_PARENT, :ID_PROJECT
+    TFbQuery qrGetRootFolders; // :ID_PROJECT
+    TFbQuery qrGetFolders;     // :ID_PARENT, :ID_PROJECT
+    // Every folder of a project, the top-level ones first, each parent's
+    // sub-folders together and in the order qrGetFolders gives them.
+    TFbQuery qrGetProjectFolders;  // :ID_PROJECT
     TFbQuery qrGetRootIncidents;   // :ID_PROJECT
     TFbQuery qrGetIncidents;       // :ID_PARENT, :ID_PROJECT
     TFbQuery qrGetIncident;        // :ID_INCIDENT
@@ -66,7 +69,7 @@ public:
     TFbQuery qrGetQueries;         // :ID_USER
     TFbQuery qrDeleteQuery;        // :ID_QUERY
     TFbQuery qrGetTotalIncidents;  // :ID_PROJECT, field COUNT
-    TFbQuery qrRapIncidents;       // text set by the report window; fields DESCRIPTION, NR
+    TFbQuery qrRapIncidents;       // text set by the report window; fields ID, DESCRIPTION, NR
     // The login's statements.
     TFbQuery qrProjects;    // active projects
     TFbQuery qrVerifyUser;  // :ID_PROJECT, :NAME, :PASSWORD

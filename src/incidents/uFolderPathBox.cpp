@@ -84,8 +84,10 @@ void TFolderPathBox::Build(const QString& projectName, const std::vector<TFolder
     Clear();
     auto* project = new QStandardItem(style()->standardIcon(QStyle::SP_DriveHDIcon), projectName);
     project->setEditable(false);
-    model_->appendRow(project);
+    // Built whole before it joins the model: one insertion for the box and its
+    // view to take in, rather than one per folder.
     addFolders(project, roots);
+    model_->appendRow(project);
     tree_->expand(project->index());
 }
 
@@ -104,13 +106,18 @@ void TFolderPathBox::LoadCurrentProject() {
 }
 
 void TFolderPathBox::addFolders(QStandardItem* parent, const std::vector<TFolderNode>& nodes) {
-    const QIcon icon = style()->standardIcon(QStyle::SP_DirIcon);
+    addFolders(parent, nodes, style()->standardIcon(QStyle::SP_DirIcon));
+}
+
+void TFolderPathBox::addFolders(QStandardItem* parent, const std::vector<TFolderNode>& nodes,
+                                const QIcon& icon) {
+    // The style makes its icon anew on each request: one for all folders.
     for (const TFolderNode& node : nodes) {
         auto* item = new QStandardItem(icon, node.Name);
         item->setEditable(false);
         item->setData(QVariant::fromValue(node.Data), FolderDataRole);
         parent->appendRow(item);
-        addFolders(item, node.Children);
+        addFolders(item, node.Children, icon);
     }
 }
 

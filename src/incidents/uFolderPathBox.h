@@ -3,6 +3,7 @@
 #include "uFolderTree.h"
 
 #include <QComboBox>
+#include <QIcon>
 #include <QPersistentModelIndex>
 #include <vector>
 
@@ -68,6 +69,8 @@ protected:
 
 private:
     void addFolders(QStandardItem* parent, const std::vector<TFolderNode>& nodes);
+    void addFolders(QStandardItem* parent, const std::vector<TFolderNode>& nodes,
+                    const QIcon& icon);
     void setSelected(const QModelIndex& index);
     QStandardItem* findFolder(int folderId) const;
 

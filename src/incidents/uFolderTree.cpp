@@ -2,26 +2,31 @@
 
 #include "udmData.h"
 
+#include <exception>
+#include <unordered_map>
+
 namespace {
 
-void readRows(TFbQuery& query, std::vector<TFolderNode>& into) {
-    TFbCursor cursor(query);
-    while (cursor.next()) {
-        TFolderNode node;
-        node.Name = query.asString("NAME");
-        node.Data.FolderId = query.asInteger("ID_FOLDER");
-        node.Data.ParentId = query.isNull("ID_PARENT") ? 0 : query.asInteger("ID_PARENT");
-        into.push_back(std::move(node));
-    }
-}
+struct FolderRow {
+    FolderNodeData Data;
+    QString Name;
+    bool TopLevel = false;
+};
 
-void AddSubFolders(TdmData& data, int projectId, TFolderNode& node) {
-    TFbQuery& query = data.qrGetFolders;
-    query.setInteger("ID_PARENT", node.Data.FolderId);
-    query.setInteger("ID_PROJECT", projectId);
-    readRows(query, node.Children);
-    for (TFolderNode& child : node.Children)
-        AddSubFolders(data, projectId, child);
+// Gives each node the sub-folders read for it, in the order they were read.
+// Only folders reachable from the top level are placed, as a load that walks
+// down from the top would place them.
+void attachChildren(TFolderNode& node, std::vector<FolderRow>& rows,
+                    const std::unordered_map<int, std::vector<std::size_t>>& children) {
+    const auto found = children.find(node.Data.FolderId);
+    if (found == children.end())
+        return;
+    node.Children.reserve(found->second.size());
+    for (std::size_t index : found->second) {
+        FolderRow& row = rows[index];
+        node.Children.push_back(TFolderNode{std::move(row.Name), row.Data, {}});
+        attachChildren(node.Children.back(), rows, children);
+    }
 }
 
 // A write of its own: a procedure whose one input is an id.
@@ -36,12 +41,42 @@ void callWithId(TdmData& data, TFbStoredProc& proc, const char* parameter, int i
 } // namespace
 
 void LoadFolderTree(TdmData& data, int projectId, std::vector<TFolderNode>& roots) {
-    TFbQuery& query = data.qrGetRootFolders;
-    query.setInteger("ID_PROJECT", projectId);
-    const std::size_t first = roots.size();
-    readRows(query, roots);
-    for (std::size_t i = first; i < roots.size(); ++i)
-        AddSubFolders(data, projectId, roots[i]);
+    TFbQuery& query = data.qrGetProjectFolders;
+    query.setInteger(QStringLiteral("ID_PROJECT"), projectId);
+    std::vector<FolderRow> rows;
+    std::exception_ptr failure;
+    try {
+        TFbCursor cursor(query);
+        const int id = query.fieldIndex(QStringLiteral("ID_FOLDER"));
+        const int parent = query.fieldIndex(QStringLiteral("ID_PARENT"));
+        const int name = query.fieldIndex(QStringLiteral("NAME"));
+        while (cursor.next()) {
+            FolderRow row;
+            row.Data.FolderId = query.asInteger(id);
+            row.TopLevel = query.isNull(parent);
+            row.Data.ParentId = row.TopLevel ? 0 : query.asInteger(parent);
+            row.Name = query.asString(name);
+            rows.push_back(std::move(row));
+        }
+    } catch (const std::exception&) {
+        failure = std::current_exception(); // rethrown once the folders read so far are placed
+    }
+    std::unordered_map<int, std::vector<std::size_t>> children;
+    std::vector<std::size_t> top;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].TopLevel)
+            top.push_back(i);
+        else
+            children[rows[i].Data.ParentId].push_back(i);
+    }
+    roots.reserve(roots.size() + top.size());
+    for (std::size_t index : top) {
+        FolderRow& row = rows[index];
+        roots.push_back(TFolderNode{std::move(row.Name), row.Data, {}});
+        attachChildren(roots.back(), rows, children);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void SaveFolder(TdmData& data, int folderId, int parentId, int projectId, const QString& name) {

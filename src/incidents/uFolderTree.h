@@ -24,15 +24,17 @@ struct TFolderNode {
     std::vector<TFolderNode> Children;
 };
 
-// Loads the folder tree of a project depth first through the data module's
-// shared queries: qrGetRootFolders for the top level, then qrGetFolders for
-// each folder. Each query is read to its end and closed before the recursion
-// into the rows it returned, so one query object serves every depth; the load
-// costs one query per folder plus one.
+// Loads the folder tree of a project with one statement (the data module's
+// qrGetProjectFolders) and builds it in memory: the same tree, sibling order
+// and expand marks as reading the top level with qrGetRootFolders and then
+// each folder's sub-folders with qrGetFolders, at the cost of one statement
+// however many folders there are. Folders that cannot be reached from the
+// top level (their parent in another project) are left out, as that walk
+// leaves them out.
 //
 // Appends the top-level folders to roots. Errors (EFbError) propagate; roots
-// then holds what was loaded before the failure, and the shared queries are
-// left closed.
+// then holds the tree of the folders read before the failure, and the query
+// is left closed.
 void LoadFolderTree(TdmData& data, int projectId, std::vector<TFolderNode>& roots);
 
 // The workspace's folder and incident writes, each in the data module's write

@@ -21,9 +21,10 @@ bool ReportKindInfo(const QString& kind, TReportKindInfo& info);
 // DESCRIPTION_ENG.
 QString ReportDescriptionColumn(const QString& language);
 
-// The report statement for a kind, in three lines, with the parameter
-// :ID_PROJECT keeping every count inside one project. Throws QuilloryError
-// for an unknown kind.
+// The report statement for a kind: the lookup table's rows (ID, DESCRIPTION,
+// NR null) in the table's own order, followed by the number of the project's
+// incidents per value (ID, NR), counted in one pass; :ID_PROJECT keeps every
+// count inside one project. Throws QuilloryError for an unknown kind.
 QString ReportStatement(const QString& kind, const QString& descriptionColumn);
 
 struct TReportRow {
@@ -36,7 +37,8 @@ struct TIncidentsReport {
     int Total = 0;          // every incident of the project
 };
 
-// Runs qrGetTotalIncidents and qrRapIncidents of the data module for the
-// current project. Database errors propagate (EFbError); the queries are
-// closed either way.
+// Runs the report statement in qrRapIncidents of the data module for the
+// current project: one statement for the rows and the total, the total being
+// the number of the project's incidents. Database errors propagate
+// (EFbError); the query is closed either way.
 TIncidentsReport BuildIncidentsReport(TdmData& data, const QString& kind, const QString& language);
