@@ -8,6 +8,7 @@ class QLabel;
 class QTabWidget;
 class QTreeWidget;
 class TChangedBar;
+class TFilesPage;
 class TIncidentGeneralPage;
 class TKeptText;
 
@@ -26,6 +27,10 @@ class TKeptText;
 // heard), an editor without edits shows the stored incident at once; one
 // with edits says so in a bar with a Reload button. Reloading over edits
 // keeps the user's subject and description on show, to be copied.
+//
+// The Files tab (TFilesPage) keeps the files added or removed until the
+// save, which writes them in the incident's own transaction, with a line for
+// each in the description; a change of another copy reloads its list.
 //
 // A failed save keeps the window open with every edit and shows the error;
 // read errors while opening are not caught here and reach the application's
@@ -66,7 +71,7 @@ public:
     TIncidentGeneralPage* tabGeneral;
     QWidget* tabHistory;
     QTreeWidget* ViewHistoryList;
-    QWidget* tabFiles;
+    TFilesPage* tabFiles;
 
 protected:
     bool event(QEvent* event) override;
