@@ -284,7 +284,6 @@ void TFilesPage::addFiles(const QStringList& paths) {
         return;
     fill();
     ViewFiles->setCurrentItem(ViewFiles->topLevelItem(ViewFiles->topLevelItemCount() - 1));
-    emit changed();
 }
 
 QString TFilesPage::newImageFolder() {
@@ -430,7 +429,6 @@ void TFilesPage::deleteSelected() {
     else
         removed_ << file;
     fill();
-    emit changed();
 }
 
 void TFilesPage::showPreview() {

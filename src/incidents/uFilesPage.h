@@ -74,10 +74,6 @@ public:
     QLabel* lbNotice; // not upgraded, or a guest
     QLabel* imgPreview;
 
-signals:
-    // Files were added or removed: the incident has something to save.
-    void changed();
-
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;

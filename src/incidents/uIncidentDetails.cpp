@@ -124,8 +124,6 @@ TFIncidentDetails::TFIncidentDetails(QWidget* parent) : QWidget(parent) {
         connect(teamEvents, &TTeamEvents::incidentsChanged, this,
                 guardedSlot(this, &TFIncidentDetails::CheckStoredIncident));
 
-    connect(tabFiles, &TFilesPage::changed, this, &TFIncidentDetails::ChangeModifiedState);
-
     const TIncidentGeneralPage* g = tabGeneral;
     const auto changed = [this] { ChangeModifiedState(); };
     connect(g->editSubject, &QLineEdit::textChanged, this, changed);
@@ -378,7 +376,9 @@ void TFIncidentDetails::CheckStoredIncident() {
     }
     if (baseFound_ && SameStoredIncident(*stored, base_))
         return;
-    if (!HasUnsavedChanges()) {
+    // Added and removed files stay whatever is taken: they are no reason
+    // to keep the stored fields off the screen.
+    if (!hasFieldEdits()) {
         takeStored(*stored);
         return;
     }
@@ -396,7 +396,7 @@ void TFIncidentDetails::ReloadTheirs() {
         barChanged->showDeleted(MessagesManager->IncidentsDetails.DeletedElsewhere);
         return;
     }
-    if (HasUnsavedChanges())
+    if (hasFieldEdits())
         groupKeptText->keep(tabGeneral->editSubject->text(), tabGeneral->Memo->toPlainText());
     takeStored(*stored);
 }
@@ -431,9 +431,12 @@ int TFIncidentDetails::chosenFolder() const {
     return path->HasSelection() ? path->SelectedFolderId() : ParentFolderId;
 }
 
+bool TFIncidentDetails::hasFieldEdits() const {
+    return !readOnly_ && (IsModified || chosenFolder() != ParentFolderId);
+}
+
 bool TFIncidentDetails::HasUnsavedChanges() const {
-    return !readOnly_ &&
-           (IsModified || chosenFolder() != ParentFolderId || tabFiles->hasPendingChanges());
+    return hasFieldEdits() || (!readOnly_ && tabFiles->hasPendingChanges());
 }
 
 bool TFIncidentDetails::FormClose() {

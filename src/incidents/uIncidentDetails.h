@@ -50,8 +50,8 @@ public:
     void ChangeModifiedState();
     // Decides whether to save, asks, saves. True when the window may close.
     bool FormClose();
-    // Closing would ask whether to save: something was changed, or another
-    // folder chosen in the path box.
+    // Closing would ask whether to save: something was changed, another
+    // folder chosen in the path box, or files added or removed.
     bool HasUnsavedChanges() const;
     void LoadMessages();
     // Mails the notice of a save; reports its own problems as warnings and
@@ -83,6 +83,8 @@ private:
     void showReadOnly();
     void placeCaretUnderStamp(const QString& text, const QString& stamp);
     int chosenFolder() const;
+    // Something typed or chosen on the General page (files aside).
+    bool hasFieldEdits() const;
     void prepareNewIncident();
     void loadIncident();
     void showRecord(const TIncidentRecord& record, bool takeFocus);
