@@ -1,6 +1,7 @@
 // The editor's Files tab on a real embedded demo database, logged in as the
 // login leaves the data module, with the real confirmation dialog: files are
 // written with the incident's save and nothing else writes them.
+#include "uFileLimitBox.h"
 #include "uFilesPage.h"
 #include "uIncidentDetails.h"
 #include "uIncidentFiles.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -49,6 +51,7 @@ private slots:
     void addOpenSaveAsDelete();
     void pastedImageIsAPngNamedByTheTime();
     void overTheLimitIsRefused();
+    void limitIsSetForTheTeam();
     void guestOpensButNeitherAddsNorDeletes();
     void cancelledNewIncidentLeavesNoFile();
     void newIncidentSavesItsFiles();
@@ -223,6 +226,29 @@ void TestIncidentFiles::overTheLimitIsRefused() {
     QVERIFY(!editor->HasUnsavedChanges());
     QVERIFY(editor->close()); // nothing to ask about
     QCOMPARE(fileRows(), 0);
+}
+
+// The administrator's box on the projects page: the default at first, then
+// what was set, for every copy, and the editors refuse by it.
+void TestIncidentFiles::limitIsSetForTheTeam() {
+    TFileLimitBox box;
+    box.load();
+    QVERIFY(box.isEnabled());
+    QCOMPARE(box.spinFileLimit->value(), IncidentFiles::DefaultLimitMegabytes);
+    QCOMPARE(box.lbFileLimit->buddy(), box.spinFileLimit);
+    box.spinFileLimit->setValue(2);
+    box.butSetFileLimit->click();
+    QCOMPARE(uitestkit::value(path_, "SELECT PROPERTY_VALUE FROM SYSTEM_TABLE WHERE "
+                                     "PROPERTY_NAME = 'MaxFileMegabytes'")
+                 .toString(),
+             QString("2"));
+    auto editor = open(incident());
+    editor->tabFiles->addFiles({makeFile("fits.bin", QByteArray(2 * 1024 * 1024, 'x')),
+                                makeFile("over.bin", QByteArray(2 * 1024 * 1024 + 1, 'x'))});
+    QCOMPARE(column(editor->tabFiles->ViewFiles, 0), QStringList{"fits.bin"});
+    QCOMPARE(TMessageBox::takeShown().size(), 1);
+    answer("No");
+    QVERIFY(editor->close());
 }
 
 void TestIncidentFiles::guestOpensButNeitherAddsNorDeletes() {
