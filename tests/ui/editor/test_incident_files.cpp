@@ -49,7 +49,7 @@ private slots:
     void init();
     void cleanup();
     void addOpenSaveAsDelete();
-    void pastedImageIsAPngNamedByTheTime();
+    void pastedImageIsAPngNamedByTheTime(); // also copied and dropped files
     void overTheLimitIsRefused();
     void limitIsSetForTheTeam();
     void guestOpensButNeitherAddsNorDeletes();
@@ -176,6 +176,7 @@ void TestIncidentFiles::addOpenSaveAsDelete() {
 }
 
 void TestIncidentFiles::pastedImageIsAPngNamedByTheTime() {
+    // An image on the clipboard, as a screenshot tool leaves it.
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(Qt::red);
     QGuiApplication::clipboard()->setImage(image);
@@ -208,6 +209,17 @@ void TestIncidentFiles::pastedImageIsAPngNamedByTheTime() {
     QVERIFY(stored.load(again->tabFiles->localCopy(0), "PNG"));
     QCOMPARE(stored.size(), image.size());
     QCOMPARE(stored.pixelColor(5, 5), QColor(Qt::red));
+    // So are files dropped from the desktop.
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(makeFile("dropped.txt", "dropped"))});
+    TFilesPage* page = again->tabFiles;
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    QCoreApplication::sendEvent(page, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(page, &drop);
+    QCOMPARE(column(page->ViewFiles, 0), (QStringList{name, "notes.txt", "dropped.txt"}));
     answer("No");
     QVERIFY(again->close());
     QCOMPARE(fileRows(), 1);
@@ -270,6 +282,12 @@ void TestIncidentFiles::guestOpensButNeitherAddsNorDeletes() {
     QVERIFY(files->butOpen->isEnabled());
     QVERIFY(files->butSaveAs->isEnabled());
     files->addFiles({makeFile("b.txt", "beta")});
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(makeFile("c.txt", "gamma"))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    QCoreApplication::sendEvent(files, &enter);
+    QVERIFY(!enter.isAccepted());
     files->deleteSelected();
     QCOMPARE(column(files->ViewFiles, 0), QStringList{"a.txt"});
     files->openFile(0);
