@@ -92,6 +92,10 @@ TFilesPage::TFilesPage(QWidget* parent) : QWidget(parent) {
     ViewFiles->setSelectionMode(QAbstractItemView::SingleSelection);
     ViewFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ViewFiles->setUniformRowHeights(true);
+    // The name is what tells files apart: it takes the room the rest leaves.
+    ViewFiles->header()->setStretchLastSection(false);
+    ViewFiles->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    ViewFiles->header()->setSectionResizeMode(fcName, QHeaderView::Stretch);
     butAdd = makeNamed<QPushButton>("butAdd", this);
     butPaste = makeNamed<QPushButton>("butPaste", this);
     butOpen = makeNamed<QPushButton>("butOpen", this);
