@@ -26,6 +26,11 @@
 #      changes (QUILLORY_INCIDENTS_<project>, QUILLORY_FOLDERS_<project>,
 #      QUILLORY_ACCOUNTS, QUILLORY_PROJECTS, QUILLORY_QUERIES), and 'Upgrade'
 #      = '2' that records them. Copies without them refresh on activation.
+#   6. the table INCIDENT_FILES (the files attached to incidents, their contents
+#      as blobs, deleted with their incident), its sequence and trigger, as the
+#      INCIDENT_FILES block of db/create.sql defines them, and 'Upgrade' = '3'
+#      that records them. Copies that predate it never read the table; deleting
+#      an incident in any copy deletes its files.
 # The 'Version' row stays 2.4: copies of the program that predate the upgrade
 # open the database as before, and the program works on a database that has
 # not been upgraded.
@@ -176,6 +181,19 @@ fi
 upgrade=$(value "SELECT COALESCE((SELECT PROPERTY_VALUE FROM SYSTEM_TABLE WHERE PROPERTY_NAME = 'Upgrade'), '0') FROM RDB\$DATABASE;")
 if [ "$upgrade" -lt 2 ] 2>/dev/null; then
   printf "UPDATE OR INSERT INTO SYSTEM_TABLE (PROPERTY_NAME, PROPERTY_VALUE) VALUES ('Upgrade', '2') MATCHING (PROPERTY_NAME);\nCOMMIT;\n" |
+    run_isql >/dev/null
+fi
+
+# 6. The table of attached files, then 'Upgrade' = '3'.
+if [ "$(value "SELECT COUNT(*) FROM RDB\$RELATIONS WHERE RDB\$RELATION_NAME = 'INCIDENT_FILES';")" = "0" ]; then
+  awk '/^\/\* INCIDENT_FILES begin/ { copying = 1 }
+       copying { print }
+       /^\/\* INCIDENT_FILES end/ { exit }' "$create_sql" | run_isql >/dev/null
+  echo "added the table INCIDENT_FILES for the files attached to incidents"
+fi
+upgrade=$(value "SELECT COALESCE((SELECT PROPERTY_VALUE FROM SYSTEM_TABLE WHERE PROPERTY_NAME = 'Upgrade'), '0') FROM RDB\$DATABASE;")
+if [ "$upgrade" -lt 3 ] 2>/dev/null; then
+  printf "UPDATE OR INSERT INTO SYSTEM_TABLE (PROPERTY_NAME, PROPERTY_VALUE) VALUES ('Upgrade', '3') MATCHING (PROPERTY_NAME);\nCOMMIT;\n" |
     run_isql >/dev/null
 fi
 echo "$target is up to date"

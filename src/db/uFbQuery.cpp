@@ -22,7 +22,7 @@ quint64 TFbQuery::executedCount() {
 }
 
 struct TFbQuery::Param {
-    enum Kind { Null, Int64, Double, String, DateTime, Blob };
+    enum Kind { Null, Int64, Double, String, DateTime, Blob, BlobId };
     QString name;
     Kind kind = Null;
     qint64 integer = 0;
@@ -282,6 +282,14 @@ void TFbQuery::setTextBlob(const QString& name, const QString& value) {
     p.bytes = std::move(bytes);
 }
 
+void TFbQuery::setBlobId(const QString& name, const TFbBlobId& id) {
+    Param& p = param(name);
+    inputDirty_ = inputDirty_ || p.kind != Param::BlobId;
+    p.kind = Param::BlobId;
+    p.bytes = QByteArray(reinterpret_cast<const char*>(id.bytes.data()),
+                         static_cast<qsizetype>(id.bytes.size()));
+}
+
 void TFbQuery::setNull(const QString& name) {
     Param& p = param(name);
     inputDirty_ = inputDirty_ || p.kind != Param::Null;
@@ -368,6 +376,11 @@ void TFbQuery::buildInput() {
                     builder->setCharSet(status.get(), i, latin1CharSet);
                     builder->setLength(status.get(), i, sizeof(ISC_QUAD));
                     break;
+                case Param::BlobId:
+                    builder->setType(status.get(), i, SQL_BLOB | 1);
+                    builder->setSubType(status.get(), i, 0);
+                    builder->setLength(status.get(), i, sizeof(ISC_QUAD));
+                    break;
                 }
             }
             if (inMeta_)
@@ -442,6 +455,9 @@ void TFbQuery::buildInput() {
                 std::memcpy(data, &id, sizeof id);
                 break;
             }
+            case Param::BlobId:
+                std::memcpy(data, p.bytes.constData(), sizeof(ISC_QUAD));
+                break;
             }
         }
     });
@@ -754,6 +770,17 @@ QString TFbQuery::asString(int index) const {
         fbapi::raiseMessage(
             QStringLiteral("The column %1 has a type that cannot be read as text.").arg(c.name));
     }
+}
+
+TFbBlobId TFbQuery::asBlobId(int index) const {
+    TFbBlobId id;
+    if (isNull(index))
+        return id;
+    const Column& c = columns_[static_cast<size_t>(index)];
+    if (c.type != SQL_BLOB)
+        fbapi::raiseMessage(QStringLiteral("The column %1 is not a blob.").arg(c.name));
+    std::memcpy(id.bytes.data(), outBuffer_.constData() + c.offset, id.bytes.size());
+    return id;
 }
 
 QVariant TFbQuery::value(int index) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "uFbBlob.h"
 #include "uFbConnection.h"
 #include "uFbTransaction.h"
 
@@ -64,6 +65,9 @@ public:
     void setDateTime(const QString& name, const QDateTime& value);
     // Text sent as a text blob (for BLOB SUB_TYPE TEXT parameters).
     void setTextBlob(const QString& name, const QString& value);
+    // A binary blob already written in this statement's transaction
+    // (TFbBlobWriter, uFbBlob.h).
+    void setBlobId(const QString& name, const TFbBlobId& id);
     void setNull(const QString& name);
     // Null, integer, 64-bit integer, double, string, date-time by type.
     void setValue(const QString& name, const QVariant& value);
@@ -97,6 +101,9 @@ public:
     QString asString(int index) const; // blobs of text are read as text too
     QDateTime asDateTime(int index) const;
     QVariant value(int index) const; // null QVariant for NULL
+    // The id of a blob column's value, to read it a segment at a time
+    // (TFbBlobReader); a null id for NULL.
+    TFbBlobId asBlobId(int index) const;
 
     bool isNull(const QString& name) const { return isNull(column(name)); }
     int asInteger(const QString& name) const { return asInteger(column(name)); }

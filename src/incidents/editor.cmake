@@ -12,6 +12,7 @@ target_link_libraries(quillory_mail_logic PUBLIC quillory_base PRIVATE CURL::lib
 add_library(quillory_incidentrecord_logic STATIC
   ${CMAKE_CURRENT_LIST_DIR}/uIncidentRecord.cpp ${CMAKE_CURRENT_LIST_DIR}/uIncidentRecord.h
   ${CMAKE_CURRENT_LIST_DIR}/uIncidentHistory.cpp ${CMAKE_CURRENT_LIST_DIR}/uIncidentHistory.h
+  ${CMAKE_CURRENT_LIST_DIR}/uIncidentFiles.cpp ${CMAKE_CURRENT_LIST_DIR}/uIncidentFiles.h
   ${CMAKE_CURRENT_LIST_DIR}/uSaveCollision.cpp ${CMAKE_CURRENT_LIST_DIR}/uSaveCollision.h)
 target_include_directories(quillory_incidentrecord_logic PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(quillory_incidentrecord_logic PUBLIC quillory_incidentformat_logic quillory_db quillory_base)
@@ -22,6 +23,7 @@ add_library(quillory_editor_ui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/uChangedBar.cpp ${CMAKE_CURRENT_LIST_DIR}/uChangedBar.h
   ${CMAKE_CURRENT_LIST_DIR}/uCollisionDialog.cpp ${CMAKE_CURRENT_LIST_DIR}/uCollisionDialog.h
   ${CMAKE_CURRENT_LIST_DIR}/uIncidentDetails.cpp ${CMAKE_CURRENT_LIST_DIR}/uIncidentDetails.h
+  ${CMAKE_CURRENT_LIST_DIR}/uFilesPage.cpp ${CMAKE_CURRENT_LIST_DIR}/uFilesPage.h
   ${CMAKE_CURRENT_LIST_DIR}/uIncidentGeneralPage.cpp ${CMAKE_CURRENT_LIST_DIR}/uIncidentGeneralPage.h
   ${CMAKE_CURRENT_LIST_DIR}/uIncidentMemo.cpp ${CMAKE_CURRENT_LIST_DIR}/uIncidentMemo.h)
 target_include_directories(quillory_editor_ui PUBLIC ${CMAKE_CURRENT_LIST_DIR})

@@ -4,6 +4,7 @@
 #include "uCollisionDialog.h"
 #include "uConfirm.h"
 #include "uDateTimeText.h"
+#include "uFilesPage.h"
 #include "uFolderPathBox.h"
 #include "uIncidentGeneralPage.h"
 #include "uIncidentHistory.h"
@@ -83,7 +84,7 @@ TFIncidentDetails::TFIncidentDetails(QWidget* parent) : QWidget(parent) {
     tabGeneral->setObjectName(QStringLiteral("tabGeneral"));
     tabHistory = new QWidget(pageControl);
     tabHistory->setObjectName(QStringLiteral("tabHistory"));
-    tabFiles = new QWidget(pageControl);
+    tabFiles = new TFilesPage(pageControl);
     tabFiles->setObjectName(QStringLiteral("tabFiles"));
     pageControl->addTab(tabGeneral, QString());
     pageControl->addTab(tabHistory, QString());
@@ -189,6 +190,7 @@ void TFIncidentDetails::LoadMessages() {
     lbReadOnly->setText(texts.GuestAccount);
     barChanged->LoadMessages();
     groupKeptText->LoadMessages();
+    tabFiles->LoadMessages();
     ViewHistoryList->setAccessibleName(texts.HistoryName);
     tabGeneral->LoadMessages();
     const auto& columns = MessagesManager->IncidentsList;
@@ -283,6 +285,7 @@ void TFIncidentDetails::prepareNewIncident() {
     g->lbCreatedDate->setText(nowText());
     g->lbModifiedDate->setText(nowText());
     g->comboPath->SelectFolder(ParentFolderId);
+    tabFiles->load(-1, readOnly_);
     IsModified = true; // a new incident is always offered for saving
 }
 
@@ -295,6 +298,7 @@ void TFIncidentDetails::loadIncident() {
     showRecord(record, true);
     base_ = record;
     baseFound_ = found.has_value();
+    tabFiles->load(IncidentId, readOnly_);
 }
 
 // The incident's fields, history and folder as stored, the stamp under the
@@ -350,6 +354,7 @@ void TFIncidentDetails::takeStored(const TIncidentRecord& stored) {
     base_ = stored;
     baseFound_ = true;
     barChanged->hide();
+    tabFiles->reloadStored();
 }
 
 void TFIncidentDetails::CheckStoredIncident() {
@@ -371,11 +376,16 @@ void TFIncidentDetails::CheckStoredIncident() {
     }
     if (baseFound_ && SameStoredIncident(*stored, base_))
         return;
-    if (!HasUnsavedChanges()) {
+    // Added and removed files stay whatever is taken: they are no reason
+    // to keep the stored fields off the screen.
+    if (!hasFieldEdits()) {
         takeStored(*stored);
         return;
     }
     barChanged->showChanged(ChangedElsewhereText(*dmData, *stored, QDateTime::currentDateTime()));
+    // Files are no edits that a reload could lose: the list shows the
+    // stored ones at once, with this editor's additions and removals.
+    tabFiles->reloadStored();
 }
 
 void TFIncidentDetails::ReloadTheirs() {
@@ -386,7 +396,7 @@ void TFIncidentDetails::ReloadTheirs() {
         barChanged->showDeleted(MessagesManager->IncidentsDetails.DeletedElsewhere);
         return;
     }
-    if (HasUnsavedChanges())
+    if (hasFieldEdits())
         groupKeptText->keep(tabGeneral->editSubject->text(), tabGeneral->Memo->toPlainText());
     takeStored(*stored);
 }
@@ -421,8 +431,12 @@ int TFIncidentDetails::chosenFolder() const {
     return path->HasSelection() ? path->SelectedFolderId() : ParentFolderId;
 }
 
-bool TFIncidentDetails::HasUnsavedChanges() const {
+bool TFIncidentDetails::hasFieldEdits() const {
     return !readOnly_ && (IsModified || chosenFolder() != ParentFolderId);
+}
+
+bool TFIncidentDetails::HasUnsavedChanges() const {
+    return hasFieldEdits() || (!readOnly_ && tabFiles->hasPendingChanges());
 }
 
 bool TFIncidentDetails::FormClose() {
@@ -433,6 +447,8 @@ bool TFIncidentDetails::FormClose() {
         IsModified = true;
         ParentFolderId = folder;
     }
+    if (tabFiles->hasPendingChanges())
+        IsModified = true;
     if (!IsModified)
         return true;
     FConfirm->QuestionText = MessagesManager->IncidentsDetails.SaveChanges;
@@ -475,10 +491,25 @@ bool TFIncidentDetails::save() {
     const auto done = qScopeGuard([this] { saving_ = false; });
     TIncidentRecord base = base_;
     try {
-        const TIncidentRecord mine = collectRecord();
+        const TFileChanges files = tabFiles->pendingChanges();
+        TIncidentRecord mine = collectRecord();
+        const QStringList lines = IncidentFiles::HistoryLines(files);
+        if (!lines.isEmpty())
+            mine.Text += QStringLiteral("\r\n") + lines.join(QStringLiteral("\r\n"));
+        std::function<void(int)> writeFiles;
+        if (!files.isEmpty()) {
+            const TUser* me = dmData->CurrentUser();
+            const qint64 limit =
+                IncidentFiles::megabytesToBytes(IncidentFiles::LimitMegabytes(*dmData));
+            writeFiles = [this, files, me, limit](int id) {
+                IncidentFiles::WriteChanges(
+                    *dmData, id, files, me ? me->Id : 0, limit,
+                    FilesTransferProgress(this, MessagesManager->IncidentsDetails.FilesWriting));
+            };
+        }
         for (;;) {
             const TIncidentSaveResult result =
-                SaveIncident(*dmData, mine, base, dmData->CurrentProjectId());
+                SaveIncident(*dmData, mine, base, dmData->CurrentProjectId(), writeFiles);
             if (result.outcome == TIncidentSaveResult::Outcome::Deleted) {
                 // The edits stay in the window, to be copied before it closes.
                 barChanged->showDeleted(MessagesManager->IncidentsDetails.DeletedElsewhere);
@@ -497,6 +528,7 @@ bool TFIncidentDetails::save() {
             }
             base_ = result.stored;
             baseFound_ = true;
+            tabFiles->changesSaved(IncidentId);
             break;
         }
     } catch (const std::exception& error) {

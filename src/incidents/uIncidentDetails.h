@@ -8,6 +8,7 @@ class QLabel;
 class QTabWidget;
 class QTreeWidget;
 class TChangedBar;
+class TFilesPage;
 class TIncidentGeneralPage;
 class TKeptText;
 
@@ -27,6 +28,10 @@ class TKeptText;
 // with edits says so in a bar with a Reload button. Reloading over edits
 // keeps the user's subject and description on show, to be copied.
 //
+// The Files tab (TFilesPage) keeps the files added or removed until the
+// save, which writes them in the incident's own transaction, with a line for
+// each in the description; a change of another copy reloads its list.
+//
 // A failed save keeps the window open with every edit and shows the error;
 // read errors while opening are not caught here and reach the application's
 // general error handler, leaving what was loaded. A guest sees the incident
@@ -45,8 +50,8 @@ public:
     void ChangeModifiedState();
     // Decides whether to save, asks, saves. True when the window may close.
     bool FormClose();
-    // Closing would ask whether to save: something was changed, or another
-    // folder chosen in the path box.
+    // Closing would ask whether to save: something was changed, another
+    // folder chosen in the path box, or files added or removed.
     bool HasUnsavedChanges() const;
     void LoadMessages();
     // Mails the notice of a save; reports its own problems as warnings and
@@ -66,7 +71,7 @@ public:
     TIncidentGeneralPage* tabGeneral;
     QWidget* tabHistory;
     QTreeWidget* ViewHistoryList;
-    QWidget* tabFiles;
+    TFilesPage* tabFiles;
 
 protected:
     bool event(QEvent* event) override;
@@ -78,6 +83,8 @@ private:
     void showReadOnly();
     void placeCaretUnderStamp(const QString& text, const QString& stamp);
     int chosenFolder() const;
+    // Something typed or chosen on the General page (files aside).
+    bool hasFieldEdits() const;
     void prepareNewIncident();
     void loadIncident();
     void showRecord(const TIncidentRecord& record, bool takeFocus);

@@ -150,7 +150,8 @@ int SaveIncident(TdmData& data, const TIncidentRecord& record, int projectId) {
 }
 
 TIncidentSaveResult SaveIncident(TdmData& data, const TIncidentRecord& record,
-                                 const TIncidentRecord& base, int projectId) {
+                                 const TIncidentRecord& base, int projectId,
+                                 const std::function<void(int id)>& alsoWrite) {
     return inLockWords([&] {
         TIncidentSaveResult result;
         TWriteUnit unit(data);
@@ -174,6 +175,8 @@ TIncidentSaveResult SaveIncident(TdmData& data, const TIncidentRecord& record,
             }
         }
         result.id = callAddEdit(data, record, projectId);
+        if (alsoWrite)
+            alsoWrite(result.id);
         // What the procedure stored (its dates above all) is the next base,
         // so that the editor's own next save meets no change.
         locked.setInteger(QStringLiteral("ID_INCIDENT"), result.id);

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -107,9 +108,12 @@ struct TIncidentSaveResult {
 // Saving over another copy's change means saving again with the result's
 // stored row as base. A new incident (Id -1) is written as before. Errors as
 // the unchecked save; a refusal (Changed, Deleted) rolls back and is no
-// error.
+// error. alsoWrite, when given, runs in the same transaction after the
+// incident is written, with its id: what it writes commits with the incident
+// or not at all, and what it throws fails the save.
 TIncidentSaveResult SaveIncident(TdmData& data, const TIncidentRecord& record,
-                                 const TIncidentRecord& base, int projectId);
+                                 const TIncidentRecord& base, int projectId,
+                                 const std::function<void(int id)>& alsoWrite = {});
 
 // The id of the last account in users whose Name equals name exactly; 0 when
 // there is none.

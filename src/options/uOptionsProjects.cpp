@@ -1,5 +1,6 @@
 #include "uOptionsProjects.h"
 
+#include "uFileLimitBox.h"
 #include "uLimitedTextEdit.h"
 #include "uMessagesManager.h"
 #include "uNamed.h"
@@ -67,6 +68,8 @@ TProjectsPage::TProjectsPage(QWidget* parent) : QWidget(parent) {
     layout->addWidget(ListProjects, 1);
     layout->addLayout(buttons);
     layout->addWidget(pnlEditProject);
+    boxFileLimit = new TFileLimitBox(this);
+    layout->addWidget(boxFileLimit);
 
     connect(butAddProject, &QPushButton::clicked, this, &TProjectsPage::AddNewProject);
     connect(butModifyProject, &QPushButton::clicked, this, &TProjectsPage::EditSelectedProject);
@@ -90,6 +93,7 @@ void TProjectsPage::ReloadList() {
             ? ListProjects->currentItem()->data(0, Qt::UserRole)
             : QVariant();
     pnlEditProject->hide();
+    boxFileLimit->load();
     ListProjects->clear();
     EditedProjectIndex = -1;
     if (!dmData)
@@ -117,6 +121,7 @@ bool TProjectsPage::PanelHoldsEdits() const {
 
 void TProjectsPage::LoadMessages() {
     const auto& texts = MessagesManager->Options;
+    boxFileLimit->LoadMessages();
     setWindowTitle(texts.Projects);
     lbProjectsTabDescription->setText(texts.ProjectsTabDescription);
     ListProjects->setHeaderLabels(

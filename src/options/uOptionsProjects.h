@@ -8,6 +8,7 @@ class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TFileLimitBox;
 class TLimitedTextEdit;
 
 // The options dialog's projects page (tabProiecte), for administrators. It
@@ -49,6 +50,7 @@ public:
     QLabel* lbProjectVersion;
     QLineEdit* editVersion;
     QPushButton* butSaveProject;
+    TFileLimitBox* boxFileLimit; // the largest attached file, for the whole team
 
 private:
     void showRecord(QTreeWidgetItem* row, int index);

@@ -6,7 +6,8 @@
 
 // scripts/upgrade-db.sh on a database made before its changes: duplicate
 // saved-query names renamed, never deleted; the unique key, the new
-// procedures and the event triggers in place; a second run changes nothing;
+// procedures, the event triggers and the table of attached files (deleted
+// with their incident) in place; a second run changes nothing;
 // the 'Version' row and every procedure's parameters stay as older copies of
 // the program know them.
 class TestUpgrade : public QObject {
@@ -94,19 +95,28 @@ void TestUpgrade::upgradesOnceAndOnlyOnce() {
         "LIST(ID_USER || ':' || NAME || ':' || SECURITY_LEVEL) FROM USERS), (SELECT "
         "LIST(ID_PROJECT || ':' || NAME) FROM PROJECTS), (SELECT COUNT(*) FROM HISTORY) FROM "
         "RDB$DATABASE");
+    const QString files = QStringLiteral(
+        "SELECT TRIM(R.RDB$RELATION_NAME), TRIM(C.RDB$DELETE_RULE) FROM RDB$RELATIONS R LEFT "
+        "JOIN RDB$RELATION_CONSTRAINTS K ON K.RDB$RELATION_NAME = R.RDB$RELATION_NAME AND "
+        "K.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY' LEFT JOIN RDB$REF_CONSTRAINTS C ON "
+        "C.RDB$CONSTRAINT_NAME = K.RDB$CONSTRAINT_NAME WHERE R.RDB$RELATION_NAME = "
+        "'INCIDENT_FILES'");
     QStringList before, after, again, parametersBefore, triggersMade, dataBefore;
     {
         // The database as it was before: a plain index, the procedures of
-        // then, no event triggers, no 'Upgrade' row, and names that copies
-        // saved twice.
+        // then, no event triggers, no table of files, no 'Upgrade' row, and
+        // names that copies saved twice.
         TdmData dm;
         dm.OpenConnection(target.server, target.database, target.user, target.password);
         triggersMade = rows(dm, triggers);
         for (const char* name : {"TR_INCIDENTS_EVENT", "TR_FOLDERS_EVENT", "TR_USERS_EVENT",
                                  "TR_PROJECTS_EVENT", "TR_QUERY_EVENT"})
             run(dm, QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(name)));
+        run(dm, QStringLiteral("DROP TABLE INCIDENT_FILES"));
+        run(dm, QStringLiteral("DROP SEQUENCE GEN_INCIDENT_FILES"));
         QCOMPARE(rows(dm, triggers),
                  QStringList{QStringLiteral("TR_INCIDENTS_HISTORY|INCIDENTS|18|0")});
+        QCOMPARE(rows(dm, files), QStringList());
         run(dm, QStringLiteral("DROP INDEX UX_QUERY_USER_NAME"));
         run(dm, QStringLiteral("CREATE INDEX IX_QUERY_USER_NAME ON QUERY (ID_USER, NAME)"));
         run(dm, QStringLiteral("CREATE OR ALTER PROCEDURE ADD_EDIT_FOLDER (ID_FOLDER INTEGER, "
@@ -137,6 +147,7 @@ void TestUpgrade::upgradesOnceAndOnlyOnce() {
     QCOMPARE(runScript(target, &output), 0);
     QVERIFY2(output.contains(QStringLiteral("renamed 3 saved queries")), qPrintable(output));
     QVERIFY2(output.contains(QStringLiteral("added the event triggers")), qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("added the table INCIDENT_FILES")), qPrintable(output));
     {
         TdmData dm;
         dm.OpenConnection(target.server, target.database, target.user, target.password);
@@ -145,9 +156,10 @@ void TestUpgrade::upgradesOnceAndOnlyOnce() {
         // The triggers a new database gets, and no row of the data touched.
         QCOMPARE(rows(dm, triggers), triggersMade);
         QCOMPARE(rows(dm, data), dataBefore);
+        QCOMPARE(rows(dm, files), QStringList{QStringLiteral("INCIDENT_FILES|CASCADE")});
         QCOMPARE(rows(dm, state).value(0),
                  QStringLiteral("PK_QUERY,FK_QUERY_USER,UX_QUERY_USER_NAME|Version=2.4,"
-                                "Upgrade=2|")
+                                "Upgrade=3|")
                      .append(rows(dm, state).value(0).section(QLatin1Char('|'), 2)));
         QVERIFY(rows(dm, state).value(0).section(QLatin1Char('|'), 2).toInt() > 0);
         dm.CloseConnection();
@@ -177,6 +189,7 @@ void TestUpgrade::upgradesOnceAndOnlyOnce() {
     QCOMPARE(again, after);
     QCOMPARE(rows(dm, triggers), triggersMade);
     QCOMPARE(rows(dm, data), dataBefore);
+    QCOMPARE(rows(dm, files), QStringList{QStringLiteral("INCIDENT_FILES|CASCADE")});
 }
 
 QTEST_GUILESS_MAIN(TestUpgrade)
