@@ -205,6 +205,13 @@ void TMainForm::createMenus() {
     connect(WindowCloseItem, &QAction::triggered, mdiArea_, &QMdiArea::closeActiveSubWindow);
     WindowNextItem = addEntry(WindowsItem, "WindowNextItem", nullptr);
     connect(WindowNextItem, &QAction::triggered, mdiArea_, &QMdiArea::activateNextSubWindow);
+    // Tab stays inside a child window, and Ctrl+Tab belongs to the child
+    // windows: F6 (and Shift+F6), as in most desktop programs, moves the focus
+    // between the toolbar and the active child window.
+    WindowSwitchPaneItem = addEntry(WindowsItem, "WindowSwitchPaneItem", nullptr);
+    WindowSwitchPaneItem->setShortcuts(
+        {QKeySequence(Qt::Key_F6), QKeySequence(Qt::SHIFT | Qt::Key_F6)});
+    connect(WindowSwitchPaneItem, &QAction::triggered, this, &TMainForm::SwitchFocusPane);
     connect(WindowsItem, &QMenu::aboutToShow, this, &TMainForm::fillWindowsMenu);
 
     HelpItem = makeMenu(nullptr, "HelpItem");
@@ -356,6 +363,7 @@ void TMainForm::LoadMessages() {
     entry(GoToIncidentItem, m.MenuGoToIncident, m.MenuGoToIncidentHint);
     entry(WindowCloseItem, m.MenuWindowClose + QStringLiteral("\tCtrl+W"), m.MenuWindowCloseHint);
     entry(WindowNextItem, m.MenuWindowNext + QStringLiteral("\tCtrl+Tab"), m.MenuWindowNextHint);
+    entry(WindowSwitchPaneItem, m.MenuWindowSwitchPane, m.MenuWindowSwitchPaneHint);
 
     setHint(ToolButtonOptions, m.MenuOptionsHint);
     setHint(ToolButtonBrowse, m.MenuBrowseIncidentsHint);
@@ -418,14 +426,9 @@ void TMainForm::FormActivate() {
                                   QStringLiteral("Bug tracker software"),
                                   QSystemTrayIcon::Information, 10000);
     ApplyTrayOption();
-    const bool limited =
-        dmData && (dmData->SecurityLevel == slOperator || dmData->SecurityLevel == slGuest);
-    if (limited) {
-        ToolButtonOptions->setVisible(false);
-        ToolButtonOptionsSeparator->setVisible(false);
-        ProgramOptionsItem->setVisible(false);
-        MenuProgramSeparator->setVisible(false);
-    }
+    // The options command stays for every level: operators and guests have
+    // their own language, defaults, mail and tray settings there, and the
+    // options dialog shows them only the pages of their level.
     for (QAction* action : ToolBar->actions())
         if (QWidget* button = ToolBar->widgetForAction(action))
             if (qobject_cast<QToolButton*>(button))
@@ -515,6 +518,46 @@ void TMainForm::ShowProgramOptions() {
     runHook(WindowHooks.showOptions);
     ApplyTrayOption();
     LoadMessages();
+}
+
+void TMainForm::SwitchFocusPane() {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !ToolBar->isAncestorOf(focus)) {
+        if (focus && mdiArea_->isAncestorOf(focus))
+            paneReturn_ = focus;
+        for (QAction* action : ToolBar->actions()) {
+            QWidget* button = ToolBar->widgetForAction(action);
+            if (qobject_cast<QToolButton*>(button) && button->isVisible() && button->isEnabled()) {
+                button->setFocus(Qt::ShortcutFocusReason);
+                return;
+            }
+        }
+        return;
+    }
+    // Back to the control of the active child window that had the focus.
+    QMdiSubWindow* child = mdiArea_->activeSubWindow();
+    if (!child && !mdiArea_->subWindowList().isEmpty()) {
+        child = mdiArea_->subWindowList().constFirst();
+        mdiArea_->setActiveSubWindow(child);
+    }
+    if (!child || !child->widget())
+        return;
+    QWidget* target = paneReturn_ && child->isAncestorOf(paneReturn_)
+                          ? paneReturn_.data()
+                          : child->widget()->focusWidget();
+    if (!target || !target->isVisible() || !target->isEnabled()) {
+        target = nullptr;
+        for (QWidget* next = child->widget()->nextInFocusChain(); next != child->widget();
+             next = next->nextInFocusChain()) {
+            if (!child->widget()->isAncestorOf(next))
+                break;
+            if ((next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled()) {
+                target = next;
+                break;
+            }
+        }
+    }
+    (target ? target : child->widget())->setFocus(Qt::ShortcutFocusReason);
 }
 
 void TMainForm::ShowBrowseIncidentsDlg() {

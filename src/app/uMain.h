@@ -58,6 +58,9 @@ public:
     void OpenVarneticHomePage();
     void ShowHelpContent();
     void ShowApplicationFromTrayIcon();
+    // F6: from the active child window to the toolbar's first button, and
+    // from the toolbar back to the control of the child that had the focus.
+    void SwitchFocusPane();
     void ReLoadQueries();
     // The saved queries of the current user, read again from the database
     // (another copy saved or deleted one), then the drop-down's entries.
@@ -114,6 +117,7 @@ private:
     QAction* WindowArrangeItem;
     QAction* WindowCloseItem;
     QAction* WindowNextItem;
+    QAction* WindowSwitchPaneItem;
     QMenu* HelpItem;
     QAction* HelpOnlineItem;
     QAction* HelpShowDocumentation;
@@ -142,6 +146,7 @@ private:
     // drop-down is open.
     TLiveRefresh* queriesRefresh_;
     QPointer<TTeamEvents> followed_;
+    QPointer<QWidget> paneReturn_; // where F6 returns to from the toolbar
 };
 
 extern TMainForm* MainForm;

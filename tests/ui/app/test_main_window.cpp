@@ -29,6 +29,7 @@ private slots:
     void keysRunCommands_data();
     void keysRunCommands();
     void keysMoveBetweenChildWindows();
+    void focusKeyMovesBetweenToolbarAndChild();
     void optionsCommandByLevel_data();
     void optionsCommandByLevel();
     void trayStateAppliedAfterOptionsCancel();
@@ -96,8 +97,10 @@ void TestMainWindow::optionsCommandByLevel_data() {
     QTest::addColumn<int>("level");
     QTest::addColumn<bool>("optionsShown");
     QTest::newRow("administrator") << 0 << true;
-    QTest::newRow("operator") << 1 << false;
-    QTest::newRow("guest") << 2 << false;
+    // Every level has settings of its own there (the dialog shows each level
+    // its pages).
+    QTest::newRow("operator") << 1 << true;
+    QTest::newRow("guest") << 2 << true;
 }
 
 void TestMainWindow::optionsCommandByLevel() {
@@ -391,4 +394,34 @@ void TestMainWindow::keysMoveBetweenChildWindows() {
     QVERIFY(area->activeSubWindow());
     QTest::keySequence(QApplication::focusWidget(), QKeySequence(Qt::CTRL | Qt::Key_F4));
     QTRY_COMPARE(area->subWindowList().size(), 1);
+}
+
+// Tab never leaves a child window, so F6 and Shift+F6 take the focus to the
+// toolbar and back to the control the user left.
+void TestMainWindow::focusKeyMovesBetweenToolbarAndChild() {
+    form_->show();
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    auto* content = new QWidget;
+    new QLineEdit(content);
+    auto* second = new QLineEdit(content);
+    second->move(0, 40);
+    QMdiSubWindow* child = form_->mdiArea()->addSubWindow(content);
+    child->show();
+    form_->mdiArea()->setActiveSubWindow(child);
+    second->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), second);
+    auto* toolBar = form_->findChild<QToolBar*>(QStringLiteral("ToolBar"));
+    QVERIFY(toolBar);
+    QWidget* firstButton = toolBar->widgetForAction(action("ToolButtonOptions"));
+    QVERIFY(firstButton);
+
+    QTest::keyClick(second, Qt::Key_F6);
+    QTRY_COMPARE(QApplication::focusWidget(), firstButton);
+    QTest::keyClick(firstButton, Qt::Key_Tab);
+    QVERIFY(toolBar->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, Qt::ShiftModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), second);
+    QCOMPARE(form_->mdiArea()->activeSubWindow(), child);
+    QVERIFY(action("WindowSwitchPaneItem")->shortcuts().contains(QKeySequence(Qt::Key_F6)));
 }

@@ -40,6 +40,7 @@ private slots:
     void requests_data();
     void requests();
     void notACollectionDoesNothing();
+    void keyboardPageListsEveryKey();
     void linksOfAPage_data();
     void linksOfAPage();
     void contentsShowTheTopicReached();
@@ -63,7 +64,7 @@ void TestHelpViewer::tableOfContentsFromAnotherFolder() {
     QTRY_COMPARE(contents->rowCount(), 1);
     const QModelIndex top = contents->index(0, 0);
     QCOMPARE(contents->data(top, Qt::DisplayRole).toString(), QStringLiteral("Quillory help"));
-    QCOMPARE(contents->rowCount(top), 6);
+    QCOMPARE(contents->rowCount(top), 8);
 }
 
 void TestHelpViewer::requests_data() {
@@ -76,6 +77,22 @@ void TestHelpViewer::requests_data() {
     QTest::newRow("viewer's keyword string") << "keyword"
                                              << "StoHtmlHelp: history"
                                              << "Filing and editing incidents";
+    // What the program does beyond the first pages: the lists, the team, the
+    // keys.
+    const QStringList newKeywords[] = {{"filter", "Queries and reports"},
+                                       {"sort", "Queries and reports"},
+                                       {"rename query", "Queries and reports"},
+                                       {"go to incident", "Filing and editing incidents"},
+                                       {"xlsx", "Exporting a list"},
+                                       {"first start", "Logging in"},
+                                       {"mail", "Options and administration"},
+                                       {"collision", "Working together"},
+                                       {"other copies", "Working together"},
+                                       {"keyboard", "Working from the keyboard"},
+                                       {"toolbar", "Working from the keyboard"}};
+    for (const QStringList& keyword : newKeywords)
+        QTest::newRow(qPrintable("keyword " + keyword.at(0)))
+            << "keyword" << keyword.at(0) << keyword.at(1);
     QTest::newRow("topic without extension") << "topic"
                                              << "login"
                                              << "Logging in";
@@ -93,6 +110,18 @@ void TestHelpViewer::requests() {
                                              : viewer.ShowTopic(argument));
     QVERIFY2(viewer.browser()->toPlainText().startsWith(heading),
              qPrintable(viewer.browser()->toPlainText().left(60)));
+}
+
+void TestHelpViewer::keyboardPageListsEveryKey() {
+    TStoHtmlHelpViewer viewer;
+    QVERIFY(viewer.ShowKeyword(QStringLiteral("keyboard")));
+    const QString page = viewer.browser()->toPlainText();
+    QStringList missing;
+    for (const char* key : {"Enter", "Delete", "F5", "Ctrl+N", "Ctrl+W", "Ctrl+F4", "Ctrl+Tab",
+                            "F1", "Ctrl+Q", "Ctrl+F", "Ctrl+G", "Escape", "F6", "Shift+F6", "F2"})
+        if (!page.contains(QLatin1String(key)))
+            missing << QLatin1String(key);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
 }
 
 void TestHelpViewer::linksOfAPage_data() {

@@ -143,7 +143,7 @@ void TestCatalogue::sectionSizes_data() {
         {"IncidentsDetails", 81}, {"IncidentsList", 24},
         {"IncidentsReports", 8},  {"Login", 45},
         {"SaveQuery", 13},        {"SavedQueries", 14},
-        {"NewQuery", 34},         {"MainForm", 57},
+        {"NewQuery", 34},         {"MainForm", 59},
         {"Options", 90},          {"ExportData", 19},
     };
     int total = 0;
