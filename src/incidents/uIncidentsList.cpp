@@ -231,6 +231,7 @@ void TFIncidentsList::DeleteIncidents() {
         else if (result != TIncidentDeleteResult::Kept)
             break;
     }
+    showCount();
 }
 
 void TFIncidentsList::Refresh() {
