@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSettings>
+#include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -43,6 +44,7 @@ private slots:
     void languageChangeShowsAtOnce();
     void bringToFrontRestoresMinimised_data();
     void bringToFrontRestoresMinimised();
+    void statusConfirmsForAFewSeconds();
 
 private:
     QAction* action(const char* name) { return form_->findChild<QAction*>(name); }
@@ -391,4 +393,14 @@ void TestMainWindow::keysMoveBetweenChildWindows() {
     QVERIFY(area->activeSubWindow());
     QTest::keySequence(QApplication::focusWidget(), QKeySequence(Qt::CTRL | Qt::Key_F4));
     QTRY_COMPARE(area->subWindowList().size(), 1);
+}
+
+void TestMainWindow::statusConfirmsForAFewSeconds() {
+    form_->show();
+    form_->ShowStatus(QStringLiteral("Folder added"));
+    QCOMPARE(form_->statusBar()->currentMessage(), QString("Folder added"));
+    QTest::qWait(TMainForm::StatusShownMs / 2);
+    QCOMPARE(form_->statusBar()->currentMessage(), QString("Folder added"));
+    QTRY_COMPARE_WITH_TIMEOUT(form_->statusBar()->currentMessage(), QString(),
+                              TMainForm::StatusShownMs);
 }
