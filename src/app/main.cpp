@@ -61,6 +61,7 @@ void wireWindows() {
     h.closeModifiedEditors = CloseModifiedIncidentEditors;
     h.queriesChanged = [] { MainForm->ReLoadQueries(); };
     h.mainWindow = MainForm;
+    h.showStatus = [](const QString& text) { MainForm->ShowStatus(text); };
 
     h.connectionFields = [] {
         return TConnectionFields{FOptions->ServerText(), FOptions->DatabaseText(),

@@ -477,6 +477,10 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         this, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
 }
 
+void TMainForm::ShowStatus(const QString& text) {
+    statusBar()->showMessage(text, StatusShownMs);
+}
+
 void TMainForm::CloseDiscardingEdits() {
     discardingEdits_ = true;
     close();

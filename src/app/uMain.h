@@ -74,6 +74,10 @@ public:
     void BringToFront();
     // Ends the program without asking about unsaved edits, which are lost.
     void CloseDiscardingEdits();
+    // Confirms what the user just did in the status bar, for StatusShownMs
+    // (a hint under the pointer replaces it sooner). WindowHooks.showStatus.
+    void ShowStatus(const QString& text);
+    static constexpr int StatusShownMs = 5000;
 
     static const char* HomePage;
 

@@ -29,4 +29,4 @@ add_library(quillory_editor_ui STATIC
 target_include_directories(quillory_editor_ui PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(quillory_editor_ui PUBLIC
   quillory_incidentrecord_logic quillory_mail_logic quillory_foldertree_ui quillory_workspace_ui
-  quillory_options_logic quillory_widgets_ui Qt6::Widgets)
+  quillory_options_logic quillory_widgets_ui quillory_listcolumns_ui Qt6::Widgets)

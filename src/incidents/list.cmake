@@ -15,12 +15,24 @@ add_library(quillory_liverefresh_ui STATIC
 target_include_directories(quillory_liverefresh_ui PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(quillory_liverefresh_ui PUBLIC quillory_widgets_ui quillory_db Qt6::Widgets)
 
+# The columns of every list kept between showings, and the editor's history
+# list that keeps them too.
+add_library(quillory_listcolumns_ui STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/uColumnState.cpp ${CMAKE_CURRENT_LIST_DIR}/uColumnState.h
+  ${CMAKE_CURRENT_LIST_DIR}/uHistoryList.cpp ${CMAKE_CURRENT_LIST_DIR}/uHistoryList.h
+)
+target_include_directories(quillory_listcolumns_ui PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(quillory_listcolumns_ui PUBLIC quillory_incidentrecord_logic quillory_base
+  Qt6::Widgets)
+
 add_library(quillory_incidentlistview_ui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/uIncidentListView.cpp ${CMAKE_CURRENT_LIST_DIR}/uIncidentListView.h
   ${CMAKE_CURRENT_LIST_DIR}/uQuickFilter.cpp ${CMAKE_CURRENT_LIST_DIR}/uQuickFilter.h
+  ${CMAKE_CURRENT_LIST_DIR}/uIncidentDelete.cpp ${CMAKE_CURRENT_LIST_DIR}/uIncidentDelete.h
 )
 target_link_libraries(quillory_incidentlistview_ui PUBLIC quillory_incidentsmodel_logic
-  quillory_liverefresh_ui Qt6::Widgets)
+  quillory_liverefresh_ui quillory_listcolumns_ui quillory_foldertree_ui quillory_widgets_ui
+  Qt6::Widgets)
 
 # The incidents list window.
 add_library(quillory_incidentslist_ui STATIC

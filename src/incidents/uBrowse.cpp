@@ -1,9 +1,11 @@
 #include "uBrowse.h"
 
+#include "uColumnState.h"
 #include "uConfirm.h"
 #include "uErrors.h"
 #include "uFolder.h"
 #include "uFolderTree.h"
+#include "uIncidentDelete.h"
 #include "uIncidentListView.h"
 #include "uIncidentsModel.h"
 #include "uIncidentsProxyModel.h"
@@ -137,6 +139,7 @@ TFBrowseIncidents::TFBrowseIncidents(QWidget* parent) : QWidget(parent) {
     ViewList = new QTreeView(listPanel);
     ViewList->setObjectName("ViewList");
     listShown = SetupIncidentListView(ViewList, listModel);
+    KeepColumns(ViewList, ColumnSettings::BrowseList, TIncidentsModel::ColumnSubject);
     editFilter = CreateQuickFilter(listPanel, this, listShown);
     lbFilterCount = new QLabel(listPanel);
     lbFilterCount->setObjectName("lbFilterCount");
@@ -529,19 +532,8 @@ void TFBrowseIncidents::DeleteIncident() {
         return;
     // The incident asked about, whatever the list holds when it is answered.
     const int incident = listModel->incidentId(row);
-    FConfirm->QuestionText = MessagesManager->BrowseIncidents.ConfirmDeleteIncident;
-    FConfirm->DefaultAnswer = QStringLiteral("No");
-    FConfirm->exec();
-    if (FConfirm->Answer != QLatin1String("Yes"))
-        return;
-    try {
-        DeleteIncidentRecord(*dmData, incident);
-    } catch (const std::exception& error) {
-        TMessageBox::error(
-            this, failureText(MessagesManager->BrowseIncidents.ErrorDeletingIncident, error));
-        return;
-    }
-    listModel->removeIncidentRow(listModel->rowOfIncident(incident));
+    if (ConfirmAndDeleteIncident(this, incident) == TIncidentDeleteResult::Deleted)
+        listModel->removeIncidentRow(listModel->rowOfIncident(incident));
 }
 
 void TFBrowseIncidents::DeleteFolder() {
@@ -568,6 +560,7 @@ void TFBrowseIncidents::DeleteFolder() {
             this, failureText(MessagesManager->BrowseIncidents.ErrorDeletingFolder, error));
         return;
     }
+    showStatus(MessagesManager->BrowseIncidents.StatusFolderDeleted);
     // The tree selects another node, reported like any selection.
     for (QTreeWidgetItemIterator it(treeList); *it; ++it)
         if (folderData(*it).FolderId == folder) {

@@ -1,5 +1,7 @@
 #include "uFolder.h"
 
+#include "uWindowHooks.h"
+
 #include "uErrors.h"
 #include "uFolderPathBox.h"
 #include "uFolderTree.h"
@@ -125,6 +127,8 @@ void TFFolderDetails::OnOK() {
         return;
     }
     Saved = true;
+    const auto& texts = MessagesManager->FolderDetails;
+    showStatus(FolderId == 0 ? texts.StatusAdded : texts.StatusSaved);
     accept();
 }
 

@@ -6,8 +6,8 @@
 #include "uDateTimeText.h"
 #include "uFilesPage.h"
 #include "uFolderPathBox.h"
+#include "uHistoryList.h"
 #include "uIncidentGeneralPage.h"
-#include "uIncidentHistory.h"
 #include "uIncidentMemo.h"
 #include "uIncidentRecord.h"
 #include "uMessageBox.h"
@@ -99,6 +99,7 @@ TFIncidentDetails::TFIncidentDetails(QWidget* parent) : QWidget(parent) {
     ViewHistoryList->setSelectionMode(QAbstractItemView::SingleSelection);
     ViewHistoryList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ViewHistoryList->setUniformRowHeights(true);
+    SetupHistoryList(ViewHistoryList);
     auto* historyLayout = new QVBoxLayout(tabHistory);
     historyLayout->setContentsMargins(0, 0, 0, 0);
     historyLayout->addWidget(ViewHistoryList);
@@ -402,7 +403,7 @@ void TFIncidentDetails::ReloadTheirs() {
 }
 
 void TFIncidentDetails::fillHistory() {
-    QList<QStringList> rows;
+    QList<THistoryRow> rows;
     try {
         LoadHistoryRows(*dmData, IncidentId, rows);
     } catch (const std::exception&) {
@@ -412,18 +413,8 @@ void TFIncidentDetails::fillHistory() {
     addHistoryItems(rows);
 }
 
-void TFIncidentDetails::addHistoryItems(const QList<QStringList>& rows) {
-    QList<QStringList> sorted = rows;
-    SortHistoryRows(sorted);
-    const QIcon icon = style()->standardIcon(QStyle::SP_FileIcon);
-    QList<QTreeWidgetItem*> items;
-    for (const QStringList& row : sorted) {
-        auto* item = new QTreeWidgetItem(row);
-        item->setIcon(0, icon);
-        items << item;
-    }
-    ViewHistoryList->clear();
-    ViewHistoryList->addTopLevelItems(items);
+void TFIncidentDetails::addHistoryItems(const QList<THistoryRow>& rows) {
+    ShowHistoryRows(ViewHistoryList, rows, style()->standardIcon(QStyle::SP_FileIcon));
 }
 
 int TFIncidentDetails::chosenFolder() const {
@@ -539,6 +530,7 @@ bool TFIncidentDetails::save() {
     }
     IsModified = false;
     barChanged->hide();
+    showStatus(MessagesManager->IncidentsDetails.StatusSaved.arg(IncidentId));
     SendNotificationMail();
     return true;
 }

@@ -11,6 +11,7 @@ class TChangedBar;
 class TFilesPage;
 class TIncidentGeneralPage;
 class TKeptText;
+struct THistoryRow;
 
 // The incident editor: a child window in which one incident is read, created
 // or changed. It takes the incident to open (dmData->IncidentToOpen, -1 for a
@@ -91,7 +92,7 @@ private:
     void takeStored(const TIncidentRecord& stored);
     void frameStateChanged(Qt::WindowStates before, Qt::WindowStates now);
     void fillHistory();
-    void addHistoryItems(const QList<QStringList>& rows);
+    void addHistoryItems(const QList<THistoryRow>& rows);
     TIncidentRecord collectRecord() const;
     bool save();
     // The user's choice over another copy's save; false when nothing more

@@ -1,6 +1,8 @@
 #include "uIncidentsList.h"
 
+#include "uColumnState.h"
 #include "uExportSettings.h"
+#include "uIncidentDelete.h"
 #include "uIncidentListView.h"
 #include "uMessagesManager.h"
 #include "uQuickFilter.h"
@@ -39,6 +41,7 @@ TFIncidentsList::TFIncidentsList(QWidget* parent) : QWidget(parent) {
     ViewList = new QTreeView(this);
     ViewList->setObjectName(QStringLiteral("ViewList"));
     Shown = SetupIncidentListView(ViewList, Incidents);
+    KeepColumns(ViewList, ColumnSettings::IncidentsList, TIncidentsModel::ColumnSubject);
     // Several rows open, or export, together.
     ViewList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     editFilter = CreateQuickFilter(this, this, Shown);
@@ -83,7 +86,15 @@ TFIncidentsList::TFIncidentsList(QWidget* parent) : QWidget(parent) {
     addAction(MenuRefresh);
     popupMenu = new QMenu(this);
     popupMenu->setObjectName(QStringLiteral("popupMenu"));
+    MenuDelete = new QAction(this);
+    MenuDelete->setObjectName(QStringLiteral("MenuDelete"));
+    MenuDelete->setShortcut(QKeySequence::Delete);
+    MenuDelete->setShortcutContext(Qt::WidgetShortcut);
+    MenuDelete->setEnabled(!dmData || MayDeleteIncidents(dmData->SecurityLevel));
+    ViewList->addAction(MenuDelete);
     popupMenu->addAction(MenuOpen);
+    popupMenu->addSeparator();
+    popupMenu->addAction(MenuDelete);
     popupMenu->addSeparator();
     popupMenu->addAction(MenuRefresh);
     ViewList->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -97,6 +108,7 @@ TFIncidentsList::TFIncidentsList(QWidget* parent) : QWidget(parent) {
     connect(ViewList, &QTreeView::doubleClicked, this,
             guardedSlot([this] { ViewIncidentDetails(); }));
     connect(MenuOpen, &QAction::triggered, this, guardedSlot([this] { ViewIncidentDetails(); }));
+    connect(MenuDelete, &QAction::triggered, this, [this] { DeleteIncidents(); });
     liveRefresh_ = new TLiveRefresh(this, [this](int) { Refresh(); });
     liveRefresh_->setObjectName(QStringLiteral("liveRefresh"));
     connect(MenuRefresh, &QAction::triggered, liveRefresh_, [this] { liveRefresh_->request(); });
@@ -185,6 +197,7 @@ void TFIncidentsList::LoadMessages() {
     ViewList->setAccessibleName(texts.ListName);
     MenuOpen->setText(texts.MenuOpen);
     MenuRefresh->setText(texts.MenuRefresh);
+    MenuDelete->setText(texts.MenuDelete);
     lbIncidentsCount->setText(texts.Count);
     butExport->setText(texts.Export);
     Incidents->setCaptions(IncidentColumnCaptions(texts));
@@ -200,6 +213,25 @@ void TFIncidentsList::ViewIncidentDetails() {
         dmData->IncidentToOpen = Shown->incidentId(index.row());
         runHook(WindowHooks.openIncidentEditor);
     }
+}
+
+void TFIncidentsList::DeleteIncidents() {
+    if (!MenuDelete->isEnabled())
+        return;
+    QModelIndexList selected = ViewList->selectionModel()->selectedRows();
+    std::sort(selected.begin(), selected.end());
+    // The incidents asked about, whatever the list holds when they are answered.
+    QList<int> ids;
+    for (const QModelIndex& index : selected)
+        ids << Shown->incidentId(index.row());
+    for (int id : ids) {
+        const TIncidentDeleteResult result = ConfirmAndDeleteIncident(this, id);
+        if (result == TIncidentDeleteResult::Deleted)
+            Incidents->removeIncidentRow(Incidents->rowOfIncident(id));
+        else if (result != TIncidentDeleteResult::Kept)
+            break;
+    }
+    showCount();
 }
 
 void TFIncidentsList::Refresh() {

@@ -19,12 +19,11 @@ class QTreeView;
 // The incidents list: a child window that runs dmData->IncidentsSQL when
 // first shown, and lists its rows. Double click opens the row's incident
 // in an editor, and so does Enter (each selected row), F5 runs its statement
-// again; the filter box narrows the rows shown and the header sorts them;
-// When other copies change incidents (teamEvents, or, while no events are
-// heard, each time the window is activated again) it runs its statement again
-// (TLiveRefresh: never in the middle of a dialog or a menu), keeping the
-// selected incidents, the sort, the filter and the scroll position;
-// Export hands the rows as shown to the export dialog and this window's own
+// again, Delete deletes the selected incidents; the filter box narrows the rows shown and the
+// header sorts them; When other copies change incidents (teamEvents, or, while no events are heard,
+// each time the window is activated again) it runs its statement again (TLiveRefresh: never in the
+// middle of a dialog or a menu), keeping the selected incidents, the sort, the filter and the
+// scroll position; Export hands the rows as shown to the export dialog and this window's own
 // engine, and the status bar confirms a finished export. Read errors are
 // not caught here: they reach the general error handler and leave the list
 // disabled without count or captions.
@@ -37,6 +36,10 @@ public:
     void LoadMessages();
     void ViewIncidentDetails();
     void DoExportData();
+    // Deletes the selected incidents (Delete key, context menu), each after
+    // the browser's question; No keeps one and goes on, Cancel stops. Their
+    // rows leave the list. Disabled for levels that may not delete.
+    void DeleteIncidents();
     // Runs the window's statement again (F5).
     void Refresh();
     // Runs it again keeping what the user sees: the selected incidents, the
@@ -58,6 +61,7 @@ public:
     QMenu* popupMenu;
     QAction* MenuOpen;
     QAction* MenuRefresh;
+    QAction* MenuDelete;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,4 +1,5 @@
 #include "uSaveQuery.h"
+#include "uWindowHooks.h"
 
 #include "uErrors.h"
 #include "uMessageBox.h"
@@ -98,6 +99,7 @@ void TFSaveQuery::rename(const QString& name) {
     }
     switch (result) {
     case QueryStore::RenameResult::Renamed:
+        showStatus(m.StatusRenamed);
         accept();
         break;
     case QueryStore::RenameResult::NameTaken:
@@ -147,6 +149,7 @@ void TFSaveQuery::saveNew(const QString& name) {
     // Saved and committed: a failing reload is a read error of its own and
     // must not be reported as a failed save.
     dmData->UpdateQueriesList();
+    showStatus(m.StatusSaved);
     TMessageBox::information(this, m.ErrorOK);
     accept();
 }

@@ -170,6 +170,7 @@ void TFSavedQueries::DeleteQuery() {
     }
     dmData->QueriesList.removeAt(index);
     delete listQuery->takeItem(index);
+    showStatus(MessagesManager->SavedQueries.StatusDeleted);
     runHook(WindowHooks.queriesChanged);
     listQuery->clearSelection();
     listQuery->setCurrentItem(nullptr);

@@ -45,6 +45,11 @@ struct TWindowHooks {
     // Called by the login and by the saved-queries dialog after a delete.
     std::function<void()> queriesChanged;
 
+    // Confirms in the main window's status bar, for a few seconds, what the
+    // user just did ("Incident 12 saved"). Provided by the main window.
+    // Called by the windows after a save, an add, a rename or a delete.
+    std::function<void(const QString&)> showStatus;
+
     // The main window itself. Provided by the main window. Read by the login,
     // which gives it the project's caption and the stored geometry.
     QWidget* mainWindow = nullptr;
@@ -96,4 +101,10 @@ extern TWindowHooks WindowHooks;
 inline void runHook(const std::function<void()>& hook) {
     if (hook)
         hook();
+}
+
+// Shows text in the main window's status bar when there is one.
+inline void showStatus(const QString& text) {
+    if (WindowHooks.showStatus)
+        WindowHooks.showStatus(text);
 }

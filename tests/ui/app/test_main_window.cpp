@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSettings>
+#include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -44,6 +45,7 @@ private slots:
     void languageChangeShowsAtOnce();
     void bringToFrontRestoresMinimised_data();
     void bringToFrontRestoresMinimised();
+    void statusConfirmsForAFewSeconds();
 
 private:
     QAction* action(const char* name) { return form_->findChild<QAction*>(name); }
@@ -424,4 +426,14 @@ void TestMainWindow::focusKeyMovesBetweenToolbarAndChild() {
     QTRY_COMPARE(QApplication::focusWidget(), second);
     QCOMPARE(form_->mdiArea()->activeSubWindow(), child);
     QVERIFY(action("WindowSwitchPaneItem")->shortcuts().contains(QKeySequence(Qt::Key_F6)));
+}
+
+void TestMainWindow::statusConfirmsForAFewSeconds() {
+    form_->show();
+    form_->ShowStatus(QStringLiteral("Folder added"));
+    QCOMPARE(form_->statusBar()->currentMessage(), QString("Folder added"));
+    QTest::qWait(TMainForm::StatusShownMs / 2);
+    QCOMPARE(form_->statusBar()->currentMessage(), QString("Folder added"));
+    QTRY_COMPARE_WITH_TIMEOUT(form_->statusBar()->currentMessage(), QString(),
+                              TMainForm::StatusShownMs);
 }

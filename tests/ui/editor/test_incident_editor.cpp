@@ -9,6 +9,7 @@
 #include "uFolderPathBox.h"
 #include "uIncidentDetails.h"
 #include "uIncidentGeneralPage.h"
+#include "uIncidentHistory.h"
 #include "uIncidentMemo.h"
 #include "uIncidentRecord.h"
 #include "uLogin.h"
@@ -24,6 +25,7 @@
 #include "udmData.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,6 +69,8 @@ private slots:
 
     void existingIncidentShowsEveryField();
     void historyInPathOrderWithEmptyUnknowns();
+    void historyHeaderSortsDatesAsDates();
+    void saveIsConfirmedInTheStatusBar();
     void deletedIncidentLoadsEmptyAndIsNotRecreated();
     void failedLoadOffersNoSave_data();
     void failedLoadOffersNoSave();
@@ -1195,3 +1199,70 @@ void TestIncidentEditor::changedElsewhere() {
 
 QTEST_MAIN(TestIncidentEditor)
 #include "test_incident_editor.moc"
+
+void TestIncidentEditor::historyHeaderSortsDatesAsDates() {
+    const int id = idOf("INCIDENTS", "ID_INCIDENT", "DESCRIPTION = 'Mail not sent #8'");
+    QVERIFY(id > 0);
+    run(QString("DELETE FROM HISTORY WHERE ID_INCIDENT = %1").arg(id));
+    // In the list's short dates their texts sort otherwise: 10/1/24, 11/3/24,
+    // 12/25/23, 2/10/24, 9/30/24.
+    const QStringList dates{"2024-02-10 09:00:00", "2024-11-03 08:00:00", "2023-12-25 10:00:00",
+                            "2024-10-01 00:00:00", "2024-09-30 23:59:00"};
+    for (int i = 0; i < dates.size(); ++i)
+        run(QString("INSERT INTO HISTORY (ID_HISTORY, ID_INCIDENT, PATH, DESCRIPTION, "
+                    "MODIFIED_DATE) VALUES (NEXT VALUE FOR GEN_HISTORY, %1, '\\Demo\\%2', "
+                    "'row %2', '%3')")
+                .arg(id)
+                .arg(QChar('a' + i))
+                .arg(dates.at(i)));
+    run(QString("INSERT INTO HISTORY (ID_HISTORY, ID_INCIDENT, PATH, DESCRIPTION) VALUES "
+                "(NEXT VALUE FOR GEN_HISTORY, %1, '\\Demo\\f', 'no date')")
+            .arg(id));
+    auto editor = open(id);
+    QTreeWidget* history = editor->ViewHistoryList;
+    // Opened in path order, without a sort indicator.
+    QCOMPARE(column(history, 1),
+             (QStringList{"row a", "row b", "row c", "row d", "row e", "no date"}));
+    QCOMPARE(history->header()->sortIndicatorSection(), -1);
+
+    editor->pageControl->setCurrentWidget(editor->tabHistory);
+    QHeaderView* header = history->header();
+    QTRY_VERIFY(header->isVisible());
+    auto clickHeader = [header](int section) {
+        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    };
+    clickHeader(hcLastModifyDate);
+    QCOMPARE(column(history, 1),
+             (QStringList{"no date", "row c", "row a", "row e", "row d", "row b"}));
+    clickHeader(hcLastModifyDate); // newest first
+    QCOMPARE(column(history, 1),
+             (QStringList{"row b", "row d", "row e", "row a", "row c", "no date"}));
+    clickHeader(hcSubject);
+    QCOMPARE(column(history, 1),
+             (QStringList{"no date", "row a", "row b", "row c", "row d", "row e"}));
+    QVERIFY(editor->close());
+}
+
+void TestIncidentEditor::saveIsConfirmedInTheStatusBar() {
+    QStringList status;
+    WindowHooks.showStatus = [&status](const QString& text) { status << text; };
+    const int id = idOf("INCIDENTS", "ID_INCIDENT", "DESCRIPTION = 'Mail not sent #8'");
+    auto editor = open(id);
+    editor->tabGeneral->editVersion->setText("9.9");
+    answerNextQuestion("butYes");
+    QVERIFY(editor->close());
+    QCOMPARE(status, QStringList{QString("Incident %1 saved").arg(id)});
+
+    // A refused save confirms nothing.
+    status.clear();
+    auto again = open(id);
+    again->tabGeneral->editSubject->setText(QString());
+    again->tabGeneral->editSubject->setText("Snowman \u2603");
+    answerNextQuestion("butYes");
+    QVERIFY(!again->close());
+    QCOMPARE(status, QStringList());
+    TMessageBox::takeShown();
+    again->IsModified = false;
+}

@@ -1,3 +1,4 @@
+#include "uColumnState.h"
 #include "uDateTimeText.h"
 #include "uDbTestKit.h"
 #include "uExportSettings.h"
@@ -5,6 +6,7 @@
 #include "uLiveRefresh.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
+#include "uSettingsStore.h"
 #include "uTeamEvents.h"
 #include "uUiTestKit.h"
 #include "uWindowHooks.h"
@@ -23,9 +25,11 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
 #include <QtTest>
 #include <algorithm>
@@ -61,6 +65,13 @@ private slots:
     void heardChangesKeepSelectionSortFilterAndScroll();
     void heardChangeWaitsForTheOpenMenu();
     void activationReloadsWithoutEvents();
+    void columnsComeBackInTheNextList();
+    void brokenColumnTextsAreLeftAside_data();
+    void brokenColumnTextsAreLeftAside();
+    void subjectTakesTheRoomLeft();
+    void cutTextShowsWholeInToolTip();
+    void deleteAsksAndRemovesTheRow_data();
+    void deleteAsksAndRemovesTheRow();
 
 private:
     void run(const QString& sql);
@@ -782,4 +793,168 @@ void TestIncidentsList::titleNamesTheQuery() {
     dmData->ExecuteQuery(0);
     list->show();
     QCOMPARE(list->windowTitle(), title);
+}
+
+void TestIncidentsList::columnsComeBackInTheNextList() {
+    const QString all = TdmData::IncidentsStatement(1, QString());
+    auto list = openList(all);
+    QHeaderView* header = list->ViewList->header();
+    header->moveSection(header->visualIndex(TIncidentsModel::ColumnState), 0);
+    header->resizeSection(TIncidentsModel::ColumnPriority, 155);
+    header->resizeSection(TIncidentsModel::ColumnSubject, 300);
+    list.reset(); // closed
+
+    // In the settings file, where a program started later reads it.
+    QSettings file(SettingsStore::fileName(), QSettings::IniFormat);
+    const QString stored = file.value(ColumnSettings::IncidentsList).toString();
+    QVERIFY2(stored.startsWith(QStringLiteral("2:")), qPrintable(stored));
+    QVERIFY(!file.contains(ColumnSettings::BrowseList));
+
+    list = openList(all);
+    header = list->ViewList->header();
+    QCOMPARE(header->logicalIndex(0), int(TIncidentsModel::ColumnState));
+    QCOMPARE(header->logicalIndex(1), int(TIncidentsModel::ColumnID));
+    QCOMPARE(header->sectionSize(TIncidentsModel::ColumnPriority), 155);
+    QVERIFY(header->sectionSize(TIncidentsModel::ColumnSubject) >= 300);
+    // An unchanged list leaves the value as it was.
+    list.reset();
+    QCOMPARE(QSettings(SettingsStore::fileName(), QSettings::IniFormat)
+                 .value(ColumnSettings::IncidentsList)
+                 .toString(),
+             stored);
+}
+
+void TestIncidentsList::brokenColumnTextsAreLeftAside_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("a column missing") << "0:50,1:50,2:50,3:50,4:50,5:50,6:50,7:50,8:50,9:50,10:50";
+    QTest::newRow("a column twice")
+        << "0:50,1:50,2:50,3:50,4:50,5:50,6:50,7:50,8:50,9:50,10:50,10:50";
+    QTest::newRow("no such column")
+        << "0:50,1:50,2:50,3:50,4:50,5:50,6:50,7:50,8:50,9:50,10:50,12:50";
+    QTest::newRow("zero width") << "0:50,1:50,2:50,3:50,4:50,5:50,6:50,7:50,8:50,9:50,10:50,11:0";
+    QTest::newRow("not a number")
+        << "0:50,1:50,2:50,3:50,4:50,5:50,6:50,7:50,8:50,9:50,10:50,11:wide";
+}
+
+void TestIncidentsList::brokenColumnTextsAreLeftAside() {
+    QFETCH(QString, text);
+    SettingsStore(SettingsStore::OpenMode::Create).WriteString(ColumnSettings::IncidentsList, text);
+    auto list = openList(TdmData::IncidentsStatement(1, QString()));
+    const QHeaderView* header = list->ViewList->header();
+    for (int column = 0; column < TIncidentsModel::ColumnCount; ++column)
+        QCOMPARE(header->visualIndex(column), column);
+    QCOMPARE(header->sectionSize(TIncidentsModel::ColumnID), header->defaultSectionSize());
+}
+
+void TestIncidentsList::subjectTakesTheRoomLeft() {
+    auto list = openList(TdmData::IncidentsStatement(1, QString()));
+    QTreeView* view = list->ViewList;
+    const QHeaderView* header = view->header();
+    auto columnsWidth = [header] {
+        int width = 0;
+        for (int column = 0; column < header->count(); ++column)
+            width += header->sectionSize(column);
+        return width;
+    };
+    const int own = header->sectionSize(TIncidentsModel::ColumnSubject);
+    list->resize(2400, 500);
+    // No empty band on the right: the subject fills it.
+    QTRY_COMPARE(columnsWidth(), view->viewport()->width());
+    QVERIFY(header->sectionSize(TIncidentsModel::ColumnSubject) > own);
+    QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+    // A narrow window never squeezes it below its own width.
+    list->resize(500, 500);
+    QTRY_COMPARE(header->sectionSize(TIncidentsModel::ColumnSubject), own);
+    QVERIFY(view->horizontalScrollBar()->maximum() > 0);
+}
+
+void TestIncidentsList::cutTextShowsWholeInToolTip() {
+    auto list = openList(TdmData::IncidentsStatement(1, QString()));
+    QTreeView* view = list->ViewList;
+    list->resize(400, 400);
+    view->header()->resizeSection(TIncidentsModel::ColumnSubject, 40);
+    const int row = shownRowOfIncident(*list, 1);
+    QVERIFY(row >= 0);
+    const QModelIndex subject = list->Shown->index(row, TIncidentsModel::ColumnSubject);
+    view->scrollTo(subject);
+    QTRY_COMPARE(view->header()->sectionSize(TIncidentsModel::ColumnSubject), 40);
+    auto tipAt = [view](const QModelIndex& index) {
+        QToolTip::hideText();
+        if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+            return QStringLiteral("(a tip that stays)");
+        const QPoint at = view->visualRect(index).center();
+        QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QCOMPARE(tipAt(subject), QString("Wrong total in report #1"));
+    // A text that fits needs none.
+    view->header()->resizeSection(TIncidentsModel::ColumnState, 400);
+    QCOMPARE(tipAt(list->Shown->index(row, TIncidentsModel::ColumnState)), QString());
+}
+
+void TestIncidentsList::deleteAsksAndRemovesTheRow_data() {
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("yes") << "admin"
+                         << "Yes" << true;
+    QTest::newRow("no") << "admin"
+                        << "No" << false;
+    QTest::newRow("default answer") << "admin"
+                                    << "Enter" << false;
+    // Guests view and delete, as in the browser.
+    QTest::newRow("guest, yes") << "guest"
+                                << "Yes" << true;
+}
+
+void TestIncidentsList::deleteAsksAndRemovesTheRow() {
+    QFETCH(QString, account);
+    QFETCH(QString, answer);
+    QFETCH(bool, deleted);
+    run("EXECUTE PROCEDURE ADD_EDIT_INCIDENT(-1, 0, 'To be deleted #900', 'x', '1', "
+        "(SELECT ID_USER FROM USERS WHERE NAME = 'editor'), "
+        "(SELECT ID_USER FROM USERS WHERE NAME = 'editor'), "
+        "(SELECT ID_USER FROM USERS WHERE NAME = 'editor'), 1, 1, 1, 1, 1)");
+    const int id = idOfIncident(path_, 900);
+    QVERIFY(id > 0);
+    const auto removeLeftover = qScopeGuard([this, id] {
+        kit_.logOut();
+        kit_.logIn(path_);
+        run(QStringLiteral("EXECUTE PROCEDURE DELETE_INCIDENTS(%1)").arg(id));
+    });
+    kit_.logOut();
+    kit_.logIn(path_, account,
+               account == "guest" ? QStringLiteral("guest") : QStringLiteral("vexil"));
+    QStringList status;
+    WindowHooks.showStatus = [&status](const QString& text) { status << text; };
+
+    auto list = openList(TdmData::IncidentsStatement(1, QString()));
+    QVERIFY(list->MenuDelete->isEnabled());
+    QVERIFY(list->popupMenu->actions().contains(list->MenuDelete));
+    QCOMPARE(list->MenuDelete->text(), QString("&Delete incident"));
+    list->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(list.get()));
+    const int rows = list->Shown->rowCount();
+    const int row = shownRowOfIncident(*list, 900);
+    QVERIFY(row >= 0);
+    list->ViewList->setFocus();
+    list->ViewList->selectionModel()->select(list->Shown->index(row, 0),
+                                             QItemSelectionModel::ClearAndSelect |
+                                                 QItemSelectionModel::Rows);
+    auto answered = uitestkit::answerConfirm(answer);
+    QTest::keyClick(list->ViewList, Qt::Key_Delete);
+    QVERIFY(answered->seen);
+    QCOMPARE(FConfirm->QuestionText, MessagesManager->BrowseIncidents.ConfirmDeleteIncident);
+    QCOMPARE(shownRowOfIncident(*list, 900) < 0, deleted);
+    QCOMPARE(list->Shown->rowCount(), rows - (deleted ? 1 : 0));
+    QCOMPARE(list->labelNrIncidents->text(), QString::number(rows - (deleted ? 1 : 0)));
+    QCOMPARE(uitestkit::scalar(path_, QStringLiteral("SELECT COUNT(*) FROM INCIDENTS WHERE "
+                                                     "ID_INCIDENT = %1")
+                                          .arg(id)),
+             deleted ? 0 : 1);
+    QCOMPARE(status,
+             deleted ? QStringList{QStringLiteral("Incident %1 deleted").arg(id)} : QStringList());
+    QCOMPARE(TMessageBox::takeShown().size(), 0);
 }

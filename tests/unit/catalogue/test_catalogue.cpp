@@ -138,11 +138,11 @@ void TestCatalogue::sectionSizes_data() {
 
     // In catalogue order; the order is also the order of the language files.
     const std::pair<const char*, int> sections[] = {
-        {"AboutBox", 5},          {"BrowseIncidents", 30},
-        {"Confirm", 4},           {"FolderDetails", 8},
-        {"IncidentsDetails", 81}, {"IncidentsList", 24},
+        {"AboutBox", 5},          {"BrowseIncidents", 32},
+        {"Confirm", 4},           {"FolderDetails", 10},
+        {"IncidentsDetails", 82}, {"IncidentsList", 25},
         {"IncidentsReports", 8},  {"Login", 45},
-        {"SaveQuery", 13},        {"SavedQueries", 14},
+        {"SaveQuery", 15},        {"SavedQueries", 15},
         {"NewQuery", 34},         {"MainForm", 59},
         {"Options", 90},          {"ExportData", 19},
     };
