@@ -140,7 +140,7 @@ void TestCatalogue::sectionSizes_data() {
     const std::pair<const char*, int> sections[] = {
         {"AboutBox", 5},          {"BrowseIncidents", 30},
         {"Confirm", 4},           {"FolderDetails", 8},
-        {"IncidentsDetails", 48}, {"IncidentsList", 24},
+        {"IncidentsDetails", 48}, {"IncidentsList", 27},
         {"IncidentsReports", 8},  {"Login", 45},
         {"SaveQuery", 13},        {"SavedQueries", 14},
         {"NewQuery", 34},         {"MainForm", 57},
