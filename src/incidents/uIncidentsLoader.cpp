@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QStringList>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -107,7 +108,13 @@ void TIncidentsLoader::readSlice(bool first) {
     TIncidentRow row;
     bool more = true;
     try {
-        while ((first && rows.size() < size_t(FirstRows)) || clock.elapsed() < sliceMs_) {
+        // At least one row a slice, however slow the fetch; with a row
+        // limit (tests) exactly that many.
+        const bool timed = sliceRows_ == 0;
+        const size_t least = first ? size_t(firstRows_) : 1;
+        const size_t most = timed ? SIZE_MAX : first ? size_t(firstRows_) : size_t(sliceRows_);
+        while (rows.size() < most &&
+               (rows.size() < least || (timed && clock.elapsed() < SliceMilliseconds))) {
             if (!query_.next()) {
                 more = false;
                 break;

@@ -67,7 +67,12 @@ public:
 
     using ErrorHandler = std::function<void(const std::exception&)>;
     void setErrorHandler(ErrorHandler handler) { onError_ = std::move(handler); }
-    void setSliceMilliseconds(int ms) { sliceMs_ = ms; }
+    // The rows start() reads at once, and at most that many rows a slice
+    // (0: as many as the time allows), for tests that watch a load go by.
+    void setSliceRows(int firstRows, int rowsPerSlice) {
+        firstRows_ = firstRows;
+        sliceRows_ = rowsPerSlice;
+    }
 
 signals:
     // After each slice: the rows the model holds now.
@@ -89,6 +94,7 @@ private:
     QString sql_;
     State state_ = State::Idle;
     bool narrowed_ = false;
-    int sliceMs_ = SliceMilliseconds;
+    int firstRows_ = FirstRows;
+    int sliceRows_ = 0;
     ErrorHandler onError_;
 };
