@@ -327,8 +327,8 @@ int main(int argc, char** argv) {
                     bestLoad / 1e3 / rows);
         std::printf("ratio model load / fetch: %.3f (target <= 1.3)\n",
                     double(bestLoad) / double(bestFetch));
-        std::printf("window shown, first screen painted: %.1f ms, ratio to fetch %.3f\n", bestShow / 1e6,
-                    double(bestShow) / double(bestFetch));
+        std::printf("window shown, first screen painted: %.1f ms, ratio to fetch %.3f\n",
+                    bestShow / 1e6, double(bestShow) / double(bestFetch));
         std::printf("resident memory of the loaded rows: %lld KiB (%.0f bytes per row)\n", memory,
                     memory * 1024.0 / rows);
         // Resident memory also keeps what the sort used and freed (the
@@ -360,7 +360,8 @@ int main(int argc, char** argv) {
         std::printf("fetch only, the list's columns from the statement as a derived table: "
                     "%.1f ms, ratio to the whole rows' fetch %.3f\n",
                     narrowFetch / 1e6, double(narrowFetch) / double(bestFetch));
-        for (int sortColumn : {-1, int(TIncidentsModel::ColumnID), int(TIncidentsModel::ColumnSubject)}) {
+        for (int sortColumn :
+             {-1, int(TIncidentsModel::ColumnID), int(TIncidentsModel::ColumnSubject)}) {
             BackgroundLoad best;
             for (int run = 0; run < 3; ++run) {
                 const BackgroundLoad load = backgroundLoad(sortColumn);
@@ -369,8 +370,9 @@ int main(int argc, char** argv) {
             }
             std::printf("background load%s: %d rows (%s), first screen painted %.1f ms "
                         "(target <= 100), whole list %.1f ms, ratio to fetch %.3f (target <= "
-                        "1.1), to the fetch of the list's columns %.3f, longest step of the event loop %.1f ms\n",
-                        sortColumn < 0 ? ""
+                        "1.1), to the fetch of the list's columns %.3f, longest step of the event "
+                        "loop %.1f ms\n",
+                        sortColumn < 0                            ? ""
                         : sortColumn == TIncidentsModel::ColumnID ? ", sorted by ID"
                                                                   : ", sorted by subject",
                         best.rows, best.narrowed ? "list columns" : "every column",

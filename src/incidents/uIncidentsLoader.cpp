@@ -16,8 +16,7 @@ QString IncidentListStatement(const QString& sql) {
         .arg(TIncidentRowReader::columnNames().join(QStringLiteral(", ")), sql);
 }
 
-TIncidentsLoader::TIncidentsLoader(TFbConnection* database, TIncidentsModel* model,
-                                   QObject* parent)
+TIncidentsLoader::TIncidentsLoader(TFbConnection* database, TIncidentsModel* model, QObject* parent)
     : QObject(parent), model_(model), transaction_(database), query_(database, &transaction_) {
     timer_.setSingleShot(true);
     timer_.setInterval(0);
