@@ -91,8 +91,10 @@ void TIncidentsLoader::stop() {
 void TIncidentsLoader::finish() {
     timer_.stop();
     try {
-        while (loading())
-            readSlice(false);
+        // One slice without a time limit: the rows arrive with one insertion
+        // (a sorted view places them once).
+        if (loading())
+            readSlice(false, true);
     } catch (const std::exception&) {
         end(State::Failed);
         throw;
@@ -100,7 +102,7 @@ void TIncidentsLoader::finish() {
     timer_.stop();
 }
 
-void TIncidentsLoader::readSlice(bool first) {
+void TIncidentsLoader::readSlice(bool first, bool all) {
     QElapsedTimer clock;
     clock.start();
     std::vector<TIncidentRow> rows;
@@ -109,11 +111,13 @@ void TIncidentsLoader::readSlice(bool first) {
     try {
         // At least one row a slice, however slow the fetch; with a row
         // limit (tests) exactly that many.
-        const bool timed = sliceRows_ == 0;
+        const bool timed = sliceRows_ == 0 && !all;
         const size_t least = first ? size_t(firstRows_) : 1;
-        const size_t most = timed ? SIZE_MAX : first ? size_t(firstRows_) : size_t(sliceRows_);
+        const size_t most = timed || all ? SIZE_MAX
+                            : first      ? size_t(firstRows_)
+                                         : size_t(sliceRows_);
         while (rows.size() < most &&
-               (rows.size() < least || (timed && clock.elapsed() < SliceMilliseconds))) {
+               (all || rows.size() < least || (timed && clock.elapsed() < SliceMilliseconds))) {
             if (!query_.next()) {
                 more = false;
                 break;

@@ -82,7 +82,7 @@ signals:
 
 private:
     void prepare(const QString& sql);
-    void readSlice(bool first);
+    void readSlice(bool first, bool all = false);
     void nextSlice();
     void end(State state);
 
