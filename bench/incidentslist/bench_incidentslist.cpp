@@ -12,6 +12,7 @@
 #include "uBenchData.h"
 #include "uFbEnvironment.h"
 #include "uIncidentsList.h"
+#include "uIncidentsLoader.h"
 #include "uIncidentsProxyModel.h"
 #include "uMessagesManager.h"
 #include "uWorkspace.h"
@@ -28,9 +29,9 @@
 namespace {
 
 // Fetches every row and touches the cells the list keeps, by index.
-qint64 fetchOnly(TdmData& dm) {
+qint64 fetchOnly(TdmData& dm, bool listColumns = false) {
     TFbQuery& q = dm.qrCustomGetIncidents;
-    q.setSQL(dm.IncidentsSQL);
+    q.setSQL(listColumns ? IncidentListStatement(dm.IncidentsSQL) : dm.IncidentsSQL);
     q.open();
     const char* names[] = {
         "ID_INCIDENT",      "DESCRIPTION", "ID_STATUS",          "ID_PRIORITY",
@@ -49,6 +50,39 @@ qint64 fetchOnly(TdmData& dm) {
     }
     q.close();
     return sink;
+}
+
+// The window's own load: the first screen painted, then the rest in the
+// background until the end, with the longest step of the event loop (one
+// slice and whatever the window does with it), optionally sorted by a column
+// from the start.
+struct BackgroundLoad {
+    qint64 firstPaint = 0, full = 0, longestStep = 0;
+    int rows = 0;
+    bool narrowed = false;
+};
+BackgroundLoad backgroundLoad(int sortColumn) {
+    BackgroundLoad result;
+    QElapsedTimer timer;
+    timer.start();
+    auto* list = new TFIncidentsList;
+    list->resize(900, 600);
+    if (sortColumn >= 0)
+        list->Shown->sort(sortColumn);
+    list->show();
+    list->ViewList->viewport()->grab(); // paints the first screen
+    result.firstPaint = timer.nsecsElapsed();
+    QElapsedTimer step;
+    while (list->Loader->loading()) {
+        step.start();
+        QCoreApplication::processEvents();
+        result.longestStep = qMax(result.longestStep, step.nsecsElapsed());
+    }
+    result.full = timer.nsecsElapsed();
+    result.rows = list->Incidents->rowCount();
+    result.narrowed = list->Loader->narrowed();
+    delete list;
+    return result;
 }
 
 qint64 residentKiB() {
@@ -141,12 +175,14 @@ void reloadTimes(TdmData& dm) {
     TFIncidentsList list;
     list.resize(900, 600);
     list.show();
+    list.Loader->finish();
     list.ViewList->sortByColumn(TIncidentsModel::ColumnSubject, Qt::AscendingOrder);
     qint64 load = -1, same = -1, changed = -1, deleted = -1;
     auto best = [](qint64& kept, qint64 time) { kept = kept < 0 ? time : qMin(kept, time); };
     for (int run = 0; run < 3; ++run) {
         best(load, timed([&] {
                  list.FormShow();
+                 list.Loader->finish();
                  list.ViewList->viewport()->grab();
              }));
         list.ViewList->selectAll();
@@ -274,6 +310,7 @@ int main(int argc, char** argv) {
 
         TFIncidentsList list;
         list.show();
+        list.Loader->finish();
         list.qeListViewExport->ExportType = xtCSV;
         list.qeListViewExport->ExportStyle = xsFile;
         list.qeListViewExport->FileName = dir.filePath(QStringLiteral("list.csv"));
@@ -290,8 +327,8 @@ int main(int argc, char** argv) {
                     bestLoad / 1e3 / rows);
         std::printf("ratio model load / fetch: %.3f (target <= 1.3)\n",
                     double(bestLoad) / double(bestFetch));
-        std::printf("window shown and painted: %.1f ms, ratio to fetch %.3f\n", bestShow / 1e6,
-                    double(bestShow) / double(bestFetch));
+        std::printf("window shown, first screen painted: %.1f ms, ratio to fetch %.3f\n",
+                    bestShow / 1e6, double(bestShow) / double(bestFetch));
         std::printf("resident memory of the loaded rows: %lld KiB (%.0f bytes per row)\n", memory,
                     memory * 1024.0 / rows);
         // Resident memory also keeps what the sort used and freed (the
@@ -312,6 +349,35 @@ int main(int argc, char** argv) {
             model.setCaptions(IncidentColumnCaptions(MessagesManager->IncidentsList));
             model.loadFromQuery(dm.qrCustomGetIncidents);
             sortAndFilter(model);
+        }
+        qint64 narrowFetch = -1;
+        for (int run = 0; run < 3; ++run) {
+            timer.restart();
+            fetchOnly(dm, true);
+            narrowFetch = run == 0 ? timer.nsecsElapsed() : qMin(narrowFetch, timer.nsecsElapsed());
+        }
+        dm.qrCustomGetIncidents.setSQL(dm.IncidentsSQL);
+        std::printf("fetch only, the list's columns from the statement as a derived table: "
+                    "%.1f ms, ratio to the whole rows' fetch %.3f\n",
+                    narrowFetch / 1e6, double(narrowFetch) / double(bestFetch));
+        for (int sortColumn :
+             {-1, int(TIncidentsModel::ColumnID), int(TIncidentsModel::ColumnSubject)}) {
+            BackgroundLoad best;
+            for (int run = 0; run < 3; ++run) {
+                const BackgroundLoad load = backgroundLoad(sortColumn);
+                if (run == 0 || load.full < best.full)
+                    best = load;
+            }
+            std::printf("background load%s: %d rows (%s), first screen painted %.1f ms "
+                        "(target <= 100), whole list %.1f ms, ratio to fetch %.3f (target <= "
+                        "1.1), to the fetch of the list's columns %.3f, longest step of the event "
+                        "loop %.1f ms\n",
+                        sortColumn < 0                            ? ""
+                        : sortColumn == TIncidentsModel::ColumnID ? ", sorted by ID"
+                                                                  : ", sorted by subject",
+                        best.rows, best.narrowed ? "list columns" : "every column",
+                        best.firstPaint / 1e6, best.full / 1e6, best.full / 1e6 / (bestFetch / 1e6),
+                        double(best.full) / double(narrowFetch), best.longestStep / 1e6);
         }
         reloadTimes(dm);
         dmData = nullptr;

@@ -4,6 +4,7 @@
 add_library(quillory_incidentsmodel_logic STATIC
   ${CMAKE_CURRENT_LIST_DIR}/uIncidentsModel.cpp ${CMAKE_CURRENT_LIST_DIR}/uIncidentsModel.h
   ${CMAKE_CURRENT_LIST_DIR}/uIncidentsProxyModel.cpp ${CMAKE_CURRENT_LIST_DIR}/uIncidentsProxyModel.h
+  ${CMAKE_CURRENT_LIST_DIR}/uIncidentsLoader.cpp ${CMAKE_CURRENT_LIST_DIR}/uIncidentsLoader.h
 )
 target_include_directories(quillory_incidentsmodel_logic PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(quillory_incidentsmodel_logic PUBLIC quillory_incidentrecord_logic quillory_export_logic

@@ -48,6 +48,17 @@ TIncidentRowReader::TIncidentRowReader(TFbQuery& query) : query_(query) {
     findColumns(query, dateFields, columns_);
 }
 
+QStringList TIncidentRowReader::columnNames() {
+    QStringList names;
+    for (const Field<int>& field : intFields)
+        names << QLatin1String(field.column);
+    for (const Field<QString>& field : textFields)
+        names << QLatin1String(field.column);
+    for (const Field<QDateTime>& field : dateFields)
+        names << QLatin1String(field.column);
+    return names;
+}
+
 void TIncidentRowReader::read(TIncidentRow& row) const {
     auto column = columns_.begin();
     for (const Field<int>& field : intFields)

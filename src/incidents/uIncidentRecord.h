@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -44,6 +45,8 @@ class TIncidentRowReader {
 public:
     explicit TIncidentRowReader(TFbQuery& query);
     void read(TIncidentRow& row) const;
+    // The columns it reads.
+    static QStringList columnNames();
 
 private:
     const TFbQuery& query_;

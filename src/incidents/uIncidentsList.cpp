@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
@@ -31,6 +32,9 @@ TFIncidentsList::TFIncidentsList(QWidget* parent) : QWidget(parent) {
 
     butExport = new QPushButton(this);
     butExport->setObjectName(QStringLiteral("butExport"));
+    butStop = new QPushButton(this);
+    butStop->setObjectName(QStringLiteral("butStop"));
+    butStop->setVisible(false);
     lbIncidentsCount = new QLabel(this);
     lbIncidentsCount->setObjectName(QStringLiteral("lbIncidentsCount"));
     labelNrIncidents = new QLabel(this);
@@ -48,6 +52,7 @@ TFIncidentsList::TFIncidentsList(QWidget* parent) : QWidget(parent) {
 
     auto* strip = new QHBoxLayout;
     strip->addWidget(butExport);
+    strip->addWidget(butStop);
     strip->addWidget(editFilter, 1);
     strip->addWidget(lbIncidentsCount);
     strip->addWidget(labelNrIncidents);
@@ -84,6 +89,13 @@ TFIncidentsList::TFIncidentsList(QWidget* parent) : QWidget(parent) {
     MenuRefresh->setShortcut(QKeySequence(Qt::Key_F5));
     MenuRefresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(MenuRefresh);
+    // Escape stops a load; the filter box claims it first while it holds text.
+    MenuStop = new QAction(this);
+    MenuStop->setObjectName(QStringLiteral("MenuStop"));
+    MenuStop->setShortcut(QKeySequence(Qt::Key_Escape));
+    MenuStop->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    MenuStop->setEnabled(false);
+    addAction(MenuStop);
     popupMenu = new QMenu(this);
     popupMenu->setObjectName(QStringLiteral("popupMenu"));
     MenuDelete = new QAction(this);
@@ -97,12 +109,14 @@ TFIncidentsList::TFIncidentsList(QWidget* parent) : QWidget(parent) {
     popupMenu->addAction(MenuDelete);
     popupMenu->addSeparator();
     popupMenu->addAction(MenuRefresh);
+    popupMenu->addAction(MenuStop);
     ViewList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ViewList, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { popupMenu->popup(ViewList->viewport()->mapToGlobal(at)); });
 
     setTabOrder(editFilter, ViewList);
     setTabOrder(ViewList, butExport);
+    setTabOrder(butExport, butStop);
 
     // The editor reads its incident as it opens.
     connect(ViewList, &QTreeView::doubleClicked, this,
@@ -116,6 +130,14 @@ TFIncidentsList::TFIncidentsList(QWidget* parent) : QWidget(parent) {
         connect(teamEvents, &TTeamEvents::incidentsChanged, liveRefresh_,
                 [this] { liveRefresh_->request(); });
     connect(butExport, &QPushButton::clicked, this, [this] { DoExportData(); });
+    Loader = new TIncidentsLoader(dmData ? &dmData->dbServer : nullptr, Incidents, this);
+    Loader->setObjectName(QStringLiteral("Loader"));
+    Loader->setErrorHandler(
+        [](const std::exception& error) { QuilloryApplication::showUnhandledError(error); });
+    connect(Loader, &TIncidentsLoader::progress, this, &TFIncidentsList::showLoadState);
+    connect(Loader, &TIncidentsLoader::stateChanged, this, &TFIncidentsList::showLoadState);
+    connect(MenuStop, &QAction::triggered, this, guardedSlot([this] { StopLoading(); }));
+    connect(butStop, &QPushButton::clicked, this, guardedSlot([this] { StopLoading(); }));
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(Shown, signal, this, &TFIncidentsList::showCount);
     connect(Shown, &QAbstractItemModel::modelReset, this, &TFIncidentsList::showCount);
@@ -178,10 +200,37 @@ void TFIncidentsList::FormShow() {
     ViewList->setEnabled(false);
     Incidents->clear();
     sql_ = dmData->IncidentsSQL;
-    dmData->qrCustomGetIncidents.setSQL(dmData->IncidentsSQL);
-    Incidents->loadFromQuery(dmData->qrCustomGetIncidents);
+    Loader->start(sql_);
     ViewList->setEnabled(true);
     LoadMessages();
+}
+
+void TFIncidentsList::StopLoading() {
+    Loader->stop();
+}
+
+void TFIncidentsList::showLoadState() {
+    const auto& texts = MessagesManager->IncidentsList;
+    const bool loading = Loader->loading();
+    MenuStop->setEnabled(loading);
+    butStop->setVisible(loading);
+    butExport->setEnabled(!loading);
+    const QString rows = QLocale().toString(Incidents->rowCount());
+    switch (Loader->state()) {
+    case TIncidentsLoader::State::Loading:
+        StatusBar->showMessage(texts.Loading.arg(rows));
+        break;
+    case TIncidentsLoader::State::Stopped:
+    case TIncidentsLoader::State::Failed: // a statement that failed at once lists nothing
+        if (Incidents->rowCount() > 0 || Loader->state() == TIncidentsLoader::State::Stopped)
+            StatusBar->showMessage(texts.LoadStopped.arg(rows));
+        else
+            StatusBar->clearMessage();
+        break;
+    default:
+        StatusBar->clearMessage();
+        break;
+    }
 }
 
 void TFIncidentsList::showCount() {
@@ -198,6 +247,8 @@ void TFIncidentsList::LoadMessages() {
     MenuOpen->setText(texts.MenuOpen);
     MenuRefresh->setText(texts.MenuRefresh);
     MenuDelete->setText(texts.MenuDelete);
+    MenuStop->setText(texts.Stop);
+    butStop->setText(texts.Stop);
     lbIncidentsCount->setText(texts.Count);
     butExport->setText(texts.Export);
     Incidents->setCaptions(IncidentColumnCaptions(texts));
@@ -248,10 +299,15 @@ void TFIncidentsList::Refresh() {
 void TFIncidentsList::Reload() {
     if (!loaded_)
         return;
+    if (Loader->state() != TIncidentsLoader::State::Finished) {
+        // Part of the rows: the statement runs again from the start.
+        Loader->start(sql_);
+        staleOnActivation_ = false;
+        return;
+    }
     // The list is not disabled meanwhile: that would take the focus away.
     const TIncidentListViewState state = SaveIncidentListViewState(ViewList);
-    dmData->qrCustomGetIncidents.setSQL(sql_);
-    Incidents->reloadFromQuery(dmData->qrCustomGetIncidents);
+    Loader->reload(sql_);
     RestoreIncidentListViewState(ViewList, state);
     staleOnActivation_ = false;
     showCount();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "uIncidentsLoader.h"
 #include "uIncidentsModel.h"
 #include "uIncidentsProxyModel.h"
 #include "uListViewExport.h"
@@ -27,6 +28,16 @@ class QTreeView;
 // engine, and the status bar confirms a finished export. Read errors are
 // not caught here: they reach the general error handler and leave the list
 // disabled without count or captions.
+//
+// The rows are loaded in the background (TIncidentsLoader): the first screen
+// at once, the rest in slices between which the window answers. Meanwhile
+// the status bar counts the rows loaded, sorting and filtering apply to them
+// as they arrive, and Stop (Escape) ends the load keeping the rows so far.
+// Opening acts on the rows selected (loaded, then); Export waits for the end
+// of the load (it is disabled until then, or until a stop: then it writes the
+// rows loaded); a refresh during a load, or after a stop, loads again from
+// the start. An error while loading in the background is shown by the general
+// error handler and keeps the rows read.
 class TFIncidentsList : public QWidget {
     Q_OBJECT
 public:
@@ -48,7 +59,11 @@ public:
 
     TLiveRefresh* liveRefresh() const { return liveRefresh_; }
 
+    // Ends a running load (Stop, Escape), keeping the rows read.
+    void StopLoading();
+
     QPushButton* butExport;
+    QPushButton* butStop;
     QLineEdit* editFilter;
     QLabel* lbIncidentsCount;
     QLabel* labelNrIncidents;
@@ -62,6 +77,8 @@ public:
     QAction* MenuOpen;
     QAction* MenuRefresh;
     QAction* MenuDelete;
+    QAction* MenuStop;
+    TIncidentsLoader* Loader;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -72,6 +89,7 @@ private slots:
 
 private:
     void showCount();
+    void showLoadState();
     void Activated();
 
     TLiveRefresh* liveRefresh_;

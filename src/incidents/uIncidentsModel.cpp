@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -104,6 +105,16 @@ void TIncidentsModel::setRows(std::vector<TIncidentRow> rows) {
     beginResetModel();
     rows_ = std::move(rows);
     endResetModel();
+}
+
+void TIncidentsModel::appendRows(std::vector<TIncidentRow> rows) {
+    if (rows.empty())
+        return;
+    const int first = int(rows_.size());
+    beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
+    rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()),
+                 std::make_move_iterator(rows.end()));
+    endInsertRows();
 }
 
 void TIncidentsModel::clear() {

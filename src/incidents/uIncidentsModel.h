@@ -58,6 +58,8 @@ public:
     // without one of the row's columns. One model reset per load.
     void loadFromQuery(TFbQuery& query);
     void setRows(std::vector<TIncidentRow> rows);
+    // Adds rows after the last one (one rowsInserted).
+    void appendRows(std::vector<TIncidentRow> rows);
     // Reads the query's rows again and takes them in place of the current
     // ones. When the same incidents come back in the same order, only the rows
     // whose values changed are reported (dataChanged): selection, current row

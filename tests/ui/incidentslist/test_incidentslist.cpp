@@ -3,6 +3,7 @@
 #include "uDbTestKit.h"
 #include "uExportSettings.h"
 #include "uIncidentsList.h"
+#include "uIncidentsProxyModel.h"
 #include "uLiveRefresh.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
@@ -72,6 +73,10 @@ private slots:
     void cutTextShowsWholeInToolTip();
     void deleteAsksAndRemovesTheRow_data();
     void deleteAsksAndRemovesTheRow();
+    void backgroundLoadEqualsBlockingLoad_data();
+    void backgroundLoadEqualsBlockingLoad();
+    void stopKeepsThePrefixLoaded();
+    void refreshDuringLoadStartsAgain();
 
 private:
     void run(const QString& sql);
@@ -79,6 +84,11 @@ private:
     int rowOfIncident(const TIncidentsModel& model, int number);
     static int shownRowOfIncident(const TFIncidentsList& list, int number);
     static void clickHeader(QTreeView* view, int column);
+
+    std::unique_ptr<TFIncidentsList> openSlowly(const QString& sql, int sortColumn,
+                                                const QString& filter);
+    static QList<int> shownIds(const QAbstractItemModel& shown, const TIncidentsModel& model);
+    static QList<int> blockingIds(const QString& sql, int sortColumn, const QString& filter);
 
     static void commitElsewhere(const QString& path, const QStringList& statements);
     static QList<int> selectedIds(const TFIncidentsList& list);
@@ -286,12 +296,13 @@ void TestIncidentsList::invalidStatementLeavesListDisabled() {
     QVERIFY(!list.ViewList->isEnabled());
     QCOMPARE(list.labelNrIncidents->text(), QString());
     QCOMPARE(list.windowTitle(), QString());
-    QVERIFY(!dmData->qrCustomGetIncidents.isOpen());
+    QVERIFY(!list.Loader->loading());
+    QCOMPARE(list.StatusBar->currentMessage(), QString());
 
     // A statement without the list's columns is refused with a clear message.
     dmData->IncidentsSQL = QStringLiteral("SELECT ID_INCIDENT FROM INCIDENTS");
     QVERIFY_THROWS_EXCEPTION(QuilloryError, list.FormShow());
-    QVERIFY(!dmData->qrCustomGetIncidents.isOpen());
+    QVERIFY(!list.Loader->loading());
     // The shared query still serves the next list.
     auto next = openList(TdmData::IncidentsStatement(1, QString()));
     QCOMPARE(next->Incidents->rowCount(), 50);
@@ -723,9 +734,6 @@ void TestIncidentsList::activationReloadsWithoutEvents() {
     QCOMPARE(selectedIds(*list), QList<int>{chosen});
 }
 
-QTEST_MAIN(TestIncidentsList)
-#include "test_incidentslist.moc"
-
 // Enter opens every selected row, in the list's order; F5 runs the list's own
 // statement again, whatever other lists ran since.
 void TestIncidentsList::keysOpenAndReload() {
@@ -958,3 +966,152 @@ void TestIncidentsList::deleteAsksAndRemovesTheRow() {
              deleted ? QStringList{QStringLiteral("Incident %1 deleted").arg(id)} : QStringList());
     QCOMPARE(TMessageBox::takeShown().size(), 0);
 }
+// A list that loads five rows at once and three a slice, sorted (a column, or
+// -1) and filtered before its first rows come.
+std::unique_ptr<TFIncidentsList> TestIncidentsList::openSlowly(const QString& sql, int sortColumn,
+                                                               const QString& filter) {
+    dmData->IncidentsSQL = sql;
+    auto list = std::make_unique<TFIncidentsList>();
+    list->Loader->setSliceRows(5, 3);
+    if (sortColumn >= 0)
+        list->ViewList->sortByColumn(sortColumn, Qt::DescendingOrder);
+    list->editFilter->setText(filter);
+    list->show();
+    return list;
+}
+
+QList<int> TestIncidentsList::shownIds(const QAbstractItemModel& shown,
+                                       const TIncidentsModel& model) {
+    QList<int> ids;
+    for (int row = 0; row < shown.rowCount(); ++row)
+        ids << model.incidentId(qobject_cast<const TIncidentsProxyModel*>(&shown)
+                                    ? static_cast<const TIncidentsProxyModel&>(shown).sourceRow(row)
+                                    : row);
+    return ids;
+}
+
+// The rows of sql as the blocking load reads them (the statement as it is),
+// sorted and filtered as a list would show them.
+QList<int> TestIncidentsList::blockingIds(const QString& sql, int sortColumn,
+                                          const QString& filter) {
+    TIncidentsModel model;
+    dmData->qrCustomGetIncidents.setSQL(sql);
+    model.loadFromQuery(dmData->qrCustomGetIncidents);
+    TIncidentsProxyModel proxy;
+    proxy.setSourceModel(&model);
+    if (sortColumn >= 0)
+        proxy.sort(sortColumn, Qt::DescendingOrder);
+    proxy.setFilterText(filter);
+    return shownIds(proxy, model);
+}
+
+void TestIncidentsList::backgroundLoadEqualsBlockingLoad_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("sortColumn");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<bool>("narrowed"); // run with the list's columns only
+    const QString all = TdmData::IncidentsStatement(1, QString());
+    QTest::newRow("as loaded") << all << -1 << QString() << true;
+    // The derived table keeps the statement's own order.
+    QTest::newRow("statement's order")
+        << all + " ORDER BY DESCRIPTION DESC, ID_INCIDENT" << -1 << QString() << true;
+    QTest::newRow("sorted by subject")
+        << all << int(TIncidentsModel::ColumnSubject) << QString() << true;
+    QTest::newRow("sorted by ID, filtered")
+        << all << int(TIncidentsModel::ColumnID) << QStringLiteral("#2") << true;
+    QTest::newRow("criteria, sorted by state")
+        << TdmData::IncidentsStatement(1, QStringLiteral(" AND ID_PRIORITY <= 2"))
+        << int(TIncidentsModel::ColumnState) << QString() << true;
+    // Two columns of one name: no derived table holds that; run as it is.
+    QTest::newRow("statement as it is")
+        << "SELECT I.*, I.ID_INCIDENT FROM INCIDENTS I WHERE ID_PROJECT = 1 -- a comment"
+        << int(TIncidentsModel::ColumnFrom) << QStringLiteral("e") << false;
+}
+
+// Row by row, the list loaded in the background shows what a blocking load
+// of the statement shows, in the same order, with the sort and the filter
+// applied to the rows as they came; meanwhile the window's event loop runs.
+void TestIncidentsList::backgroundLoadEqualsBlockingLoad() {
+    QFETCH(QString, sql);
+    QFETCH(int, sortColumn);
+    QFETCH(QString, filter);
+    QFETCH(bool, narrowed);
+    const QList<int> expected = blockingIds(sql, sortColumn, filter);
+    const QList<int> expectedRows = blockingIds(sql, -1, QString());
+    QVERIFY(expectedRows.size() > 10);
+
+    auto list = openSlowly(sql, sortColumn, filter);
+    QAbstractItemModelTester tester(list->Shown,
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(list->Loader->narrowed(), narrowed);
+    QVERIFY(list->Loader->loading());
+    QCOMPARE(list->Incidents->rowCount(), 5);
+    QVERIFY(list->ViewList->isEnabled());
+    QCOMPARE(list->StatusBar->currentMessage(), QStringLiteral("loading... 5"));
+    QVERIFY(!list->butExport->isEnabled());
+    // A timer of the window fires between the slices.
+    int ticks = 0, ticksWhileLoading = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        if (list->Loader->loading())
+            ++ticksWhileLoading;
+    });
+    timer.start(0);
+    QTRY_VERIFY(!list->Loader->loading());
+    QVERIFY2(ticksWhileLoading >= 2, qPrintable(QString::number(ticksWhileLoading)));
+    QCOMPARE(list->Loader->state(), TIncidentsLoader::State::Finished);
+    QCOMPARE(shownIds(*list->Incidents, *list->Incidents), expectedRows);
+    QCOMPARE(shownIds(*list->Shown, *list->Incidents), expected);
+    QCOMPARE(list->StatusBar->currentMessage(), QString());
+    QVERIFY(list->butExport->isEnabled());
+    QVERIFY(!list->butStop->isVisible());
+}
+
+// Escape stops the load: the rows so far stay, a prefix of the statement's
+// rows, and the status bar says so; nothing more comes afterwards.
+void TestIncidentsList::stopKeepsThePrefixLoaded() {
+    const QString sql = TdmData::IncidentsStatement(1, QString());
+    const QList<int> all = blockingIds(sql, -1, QString());
+    auto list = openSlowly(sql, TIncidentsModel::ColumnSubject, QString());
+    QVERIFY(list->butStop->isVisible());
+    QTRY_VERIFY(list->Incidents->rowCount() >= 11);
+    QTest::keyClick(list->ViewList, Qt::Key_Escape);
+    QCOMPARE(list->Loader->state(), TIncidentsLoader::State::Stopped);
+    const int kept = list->Incidents->rowCount();
+    QVERIFY(kept < all.size());
+    QCOMPARE(shownIds(*list->Incidents, *list->Incidents), all.mid(0, kept));
+    QCOMPARE(list->Shown->rowCount(), kept);
+    QCOMPARE(list->StatusBar->currentMessage(), QStringLiteral("%1 loaded, stopped").arg(kept));
+    QVERIFY(list->butExport->isEnabled());
+    QVERIFY(!list->butStop->isVisible());
+    QTest::qWait(50);
+    QCOMPARE(list->Incidents->rowCount(), kept);
+    // A refresh loads the whole list again.
+    list->MenuRefresh->trigger();
+    QTRY_VERIFY(!list->Loader->loading());
+    QCOMPARE(shownIds(*list->Incidents, *list->Incidents), all);
+}
+
+// F5 during a load starts it again from the first row: what others committed
+// meanwhile shows, and no row comes twice.
+void TestIncidentsList::refreshDuringLoadStartsAgain() {
+    const QString path = dbtestkit::newDatabase(true);
+    kit_.logIn(path);
+    const QString sql = TdmData::IncidentsStatement(1, QString());
+    auto list = openSlowly(sql, -1, QString());
+    QTRY_VERIFY(list->Incidents->rowCount() >= 11);
+    commitElsewhere(path, {"UPDATE INCIDENTS SET DESCRIPTION = 'Renamed elsewhere' WHERE "
+                           "ID_INCIDENT = (SELECT MIN(ID_INCIDENT) FROM INCIDENTS WHERE "
+                           "ID_PROJECT = 1)"});
+    list->Loader->setSliceRows(5, 3);
+    QTest::keyClick(list->ViewList, Qt::Key_F5);
+    QVERIFY(list->Loader->loading());
+    QCOMPARE(list->Incidents->rowCount(), 5);
+    QCOMPARE(list->Incidents->row(0).Description, QStringLiteral("Renamed elsewhere"));
+    QTRY_VERIFY(!list->Loader->loading());
+    QCOMPARE(shownIds(*list->Incidents, *list->Incidents), blockingIds(sql, -1, QString()));
+}
+
+QTEST_MAIN(TestIncidentsList)
+#include "test_incidentslist.moc"

@@ -140,7 +140,7 @@ void TestCatalogue::sectionSizes_data() {
     const std::pair<const char*, int> sections[] = {
         {"AboutBox", 5},          {"BrowseIncidents", 32},
         {"Confirm", 4},           {"FolderDetails", 10},
-        {"IncidentsDetails", 82}, {"IncidentsList", 25},
+        {"IncidentsDetails", 82}, {"IncidentsList", 28},
         {"IncidentsReports", 8},  {"Login", 45},
         {"SaveQuery", 15},        {"SavedQueries", 15},
         {"NewQuery", 34},         {"MainForm", 59},
