@@ -20,6 +20,8 @@ TConnectionPage::TConnectionPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("tabDataBase"));
     lbSQLTabDescription = named(new QLabel(this), "lbSQLTabDescription");
     lbSQLTabDescription->setWordWrap(true);
+    lbLocalDatabaseHint = named(new QLabel(this), "lbLocalDatabaseHint");
+    lbLocalDatabaseHint->setWordWrap(true);
     SQLGroupBox = named(new QGroupBox(this), "SQLGroupBox");
     lbEditServer = named(new QLabel(SQLGroupBox), "lbEditServer");
     editServer = named(new QLineEdit(SQLGroupBox), "editServer");
@@ -58,6 +60,7 @@ TConnectionPage::TConnectionPage(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lbSQLTabDescription);
     layout->addWidget(SQLGroupBox);
+    layout->addWidget(lbLocalDatabaseHint);
     layout->addStretch();
 
     connect(butTestConnection, &QPushButton::clicked, this,
@@ -87,6 +90,7 @@ void TConnectionPage::LoadMessages() {
     const auto& texts = MessagesManager->Options;
     setWindowTitle(texts.SQLServer);
     lbSQLTabDescription->setText(texts.SQLTabDescription);
+    lbLocalDatabaseHint->setText(texts.LocalDatabaseHint);
     SQLGroupBox->setTitle(texts.SQLServer);
     lbEditServer->setText(texts.LabelSQL);
     lbEditDatabase->setText(texts.LabelDatabase);

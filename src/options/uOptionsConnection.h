@@ -41,6 +41,8 @@ public:
     TFbConnection dbServerTest;
 
     QLabel* lbSQLTabDescription;
+    // An empty server means a local file: said where the fields are.
+    QLabel* lbLocalDatabaseHint;
     QGroupBox* SQLGroupBox;
     QLabel* lbEditServer;
     QLineEdit* editServer;

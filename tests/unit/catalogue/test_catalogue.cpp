@@ -144,7 +144,7 @@ void TestCatalogue::sectionSizes_data() {
         {"IncidentsReports", 8},  {"Login", 45},
         {"SaveQuery", 15},        {"SavedQueries", 15},
         {"NewQuery", 34},         {"MainForm", 59},
-        {"Options", 90},          {"ExportData", 19},
+        {"Options", 91},          {"ExportData", 19},
     };
     int total = 0;
     int position = 0;
