@@ -8,7 +8,9 @@
 // Last, re-running the statement of a shown, sorted list with its rows
 // selected, against loading it.
 //
-//   bench_incidentslist [INCIDENTS=100000] [FOLDERS=1000]
+//   bench_incidentslist [INCIDENTS=100000] [FOLDERS=1000] [background]
+//
+// With "background", only the fetches and the window's background loads.
 #include "uBenchData.h"
 #include "uFbEnvironment.h"
 #include "uIncidentsList.h"
@@ -231,6 +233,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int incidents = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
     const int folders = argc > 2 ? QByteArray(argv[2]).toInt() : 1000;
+    const bool onlyBackground = argc > 3 && QByteArray(argv[3]) == "background";
     try {
         prepareFirebirdEnvironment();
         TMessagesManager catalogue;
@@ -273,6 +276,10 @@ int main(int argc, char** argv) {
                 model.clear();
                 malloc_trim(0);
             }
+            if (onlyBackground) {
+                bestFetch = bestFetch < 0 ? fetch : qMin(bestFetch, fetch);
+                continue;
+            }
             const qint64 before = residentKiB();
             const qint64 heapBefore = liveHeapBytes();
             timer.restart();
@@ -308,47 +315,49 @@ int main(int argc, char** argv) {
             bestShow = bestShow < 0 ? show : qMin(bestShow, show);
         }
 
-        TFIncidentsList list;
-        list.show();
-        list.Loader->finish();
-        list.qeListViewExport->ExportType = xtCSV;
-        list.qeListViewExport->ExportStyle = xsFile;
-        list.qeListViewExport->FileName = dir.filePath(QStringLiteral("list.csv"));
-        list.qeListViewExport->setProgress(nullptr);
-        timer.restart();
-        list.qeListViewExport->Execute();
-        const qint64 exportTime = timer.nsecsElapsed();
-        const qint64 bytes = QFileInfo(list.qeListViewExport->LastOutputName()).size();
+        if (!onlyBackground) {
+            TFIncidentsList list;
+            list.show();
+            list.Loader->finish();
+            list.qeListViewExport->ExportType = xtCSV;
+            list.qeListViewExport->ExportStyle = xsFile;
+            list.qeListViewExport->FileName = dir.filePath(QStringLiteral("list.csv"));
+            list.qeListViewExport->setProgress(nullptr);
+            timer.restart();
+            list.qeListViewExport->Execute();
+            const qint64 exportTime = timer.nsecsElapsed();
+            const qint64 bytes = QFileInfo(list.qeListViewExport->LastOutputName()).size();
 
-        std::printf("rows: %d\n", rows);
-        std::printf("fetch only (reference): %.1f ms (%.2f us per row)\n", bestFetch / 1e6,
-                    bestFetch / 1e3 / rows);
-        std::printf("model load: %.1f ms (%.2f us per row)\n", bestLoad / 1e6,
-                    bestLoad / 1e3 / rows);
-        std::printf("ratio model load / fetch: %.3f (target <= 1.3)\n",
-                    double(bestLoad) / double(bestFetch));
-        std::printf("window shown, first screen painted: %.1f ms, ratio to fetch %.3f\n",
-                    bestShow / 1e6, double(bestShow) / double(bestFetch));
-        std::printf("resident memory of the loaded rows: %lld KiB (%.0f bytes per row)\n", memory,
-                    memory * 1024.0 / rows);
-        // Resident memory also keeps what the sort used and freed (the
-        // allocator holds it for later use); the live heap tells what the
-        // list keeps.
-        std::printf("resident memory with the view's proxy: %.0f bytes per row; sorted by "
-                    "subject: %.0f bytes per row, %.0f once freed memory is returned\n",
-                    memoryShown * 1024.0 / rows, memorySorted * 1024.0 / rows,
-                    memoryKept * 1024.0 / rows);
-        std::printf("live heap of the list: %.0f bytes per row loaded, %.0f with the view's "
-                    "proxy sorted by subject: ratio %.3f (target <= 1.10)\n",
-                    double(heapLoaded) / rows, double(heapSorted) / rows,
-                    double(heapSorted) / double(heapLoaded));
-        std::printf("CSV export: %.1f ms for %lld bytes, ratio to fetch %.3f\n", exportTime / 1e6,
-                    bytes, double(exportTime) / double(bestFetch));
-        {
-            TIncidentsModel model;
-            model.setCaptions(IncidentColumnCaptions(MessagesManager->IncidentsList));
-            model.loadFromQuery(dm.qrCustomGetIncidents);
-            sortAndFilter(model);
+            std::printf("rows: %d\n", rows);
+            std::printf("fetch only (reference): %.1f ms (%.2f us per row)\n", bestFetch / 1e6,
+                        bestFetch / 1e3 / rows);
+            std::printf("model load: %.1f ms (%.2f us per row)\n", bestLoad / 1e6,
+                        bestLoad / 1e3 / rows);
+            std::printf("ratio model load / fetch: %.3f (target <= 1.3)\n",
+                        double(bestLoad) / double(bestFetch));
+            std::printf("window shown, first screen painted: %.1f ms, ratio to fetch %.3f\n",
+                        bestShow / 1e6, double(bestShow) / double(bestFetch));
+            std::printf("resident memory of the loaded rows: %lld KiB (%.0f bytes per row)\n",
+                        memory, memory * 1024.0 / rows);
+            // Resident memory also keeps what the sort used and freed (the
+            // allocator holds it for later use); the live heap tells what the
+            // list keeps.
+            std::printf("resident memory with the view's proxy: %.0f bytes per row; sorted by "
+                        "subject: %.0f bytes per row, %.0f once freed memory is returned\n",
+                        memoryShown * 1024.0 / rows, memorySorted * 1024.0 / rows,
+                        memoryKept * 1024.0 / rows);
+            std::printf("live heap of the list: %.0f bytes per row loaded, %.0f with the view's "
+                        "proxy sorted by subject: ratio %.3f (target <= 1.10)\n",
+                        double(heapLoaded) / rows, double(heapSorted) / rows,
+                        double(heapSorted) / double(heapLoaded));
+            std::printf("CSV export: %.1f ms for %lld bytes, ratio to fetch %.3f\n",
+                        exportTime / 1e6, bytes, double(exportTime) / double(bestFetch));
+            {
+                TIncidentsModel model;
+                model.setCaptions(IncidentColumnCaptions(MessagesManager->IncidentsList));
+                model.loadFromQuery(dm.qrCustomGetIncidents);
+                sortAndFilter(model);
+            }
         }
         qint64 narrowFetch = -1;
         for (int run = 0; run < 3; ++run) {
@@ -379,7 +388,8 @@ int main(int argc, char** argv) {
                         best.firstPaint / 1e6, best.full / 1e6, best.full / 1e6 / (bestFetch / 1e6),
                         double(best.full) / double(narrowFetch), best.longestStep / 1e6);
         }
-        reloadTimes(dm);
+        if (!onlyBackground)
+            reloadTimes(dm);
         dmData = nullptr;
         dm.CloseConnection();
         return 0;

@@ -82,7 +82,8 @@ void TIncidentsProxyModel::setSourceModel(QAbstractItemModel* source) {
         connect(incidents_, &QAbstractItemModel::modelAboutToBeReset, this, forget);
         connect(incidents_, &QAbstractItemModel::layoutAboutToBeChanged, this, forget);
         connect(incidents_, &QAbstractItemModel::rowsAboutToBeRemoved, this, forget);
-        connect(incidents_, &QAbstractItemModel::rowsAboutToBeInserted, this, forget);
+        connect(incidents_, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                &TIncidentsProxyModel::sourceRowsAboutToBeInserted);
         connect(incidents_, &QAbstractItemModel::dataChanged, this, forget);
     }
     QSortFilterProxyModel::setSourceModel(incidents_);
@@ -98,6 +99,19 @@ void TIncidentsProxyModel::forgetSourceState() {
     timeMatch_.clear();
     dayTexts_.clear();
     timeTexts_.clear();
+}
+
+void TIncidentsProxyModel::sourceRowsAboutToBeInserted(const QModelIndex&, int first) {
+    // A list loading in slices appends them: ranking every row again at each
+    // slice would grow with the square of the list.
+    const bool appended = incidents_ && first == incidents_->rowCount();
+    std::vector<int> ranks = std::move(ranks_);
+    const int column = rankColumn_;
+    forgetSourceState();
+    if (appended) {
+        ranks_ = std::move(ranks);
+        rankColumn_ = column;
+    }
 }
 
 void TIncidentsProxyModel::setFilterText(const QString& text) {
@@ -205,28 +219,123 @@ void TIncidentsProxyModel::rankTextColumn(int column) const {
     rankColumn_ = column;
 }
 
+void TIncidentsProxyModel::rankAppendedRows() const {
+    const int rows = incidents_->rowCount();
+    const int known = int(ranks_.size());
+    const int added = rows - known;
+    // Each new text is placed by about log2(rows) comparisons, each dearer
+    // than making one sort key: many new rows are ranked faster all anew.
+    if (added > known / 4) {
+        rankTextColumn(rankColumn_);
+        return;
+    }
+    const int column = rankColumn_;
+    int rankCount = 0;
+    for (int rank : ranks_)
+        rankCount = std::max(rankCount, rank + 1);
+    // One row of each rank: the text a new one is compared with.
+    std::vector<int> rowOfRank(static_cast<size_t>(rankCount), 0);
+    for (int row = 0; row < known; ++row)
+        rowOfRank[size_t(ranks_[size_t(row)])] = row;
+    std::vector<QString> rankTexts(static_cast<size_t>(rankCount));
+    auto rankText = [&](int rank) -> const QString& {
+        QString& text = rankTexts[size_t(rank)];
+        if (text.isNull())
+            text = incidents_->cellText(rowOfRank[size_t(rank)], column);
+        return text;
+    };
+
+    // Per new row: how many ranks lie below its text (its gap), and whether
+    // the rank at the gap is its own.
+    const QCollator collator((QLocale()));
+    std::vector<QString> texts(static_cast<size_t>(added));
+    std::vector<int> gap(static_cast<size_t>(added));
+    std::vector<bool> equal(static_cast<size_t>(added));
+    std::vector<int> between; // the new rows whose text has no rank yet
+    for (int i = 0; i < added; ++i) {
+        texts[size_t(i)] = incidents_->cellText(known + i, column);
+        const QString& text = texts[size_t(i)];
+        int low = 0, high = rankCount;
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            if (collator.compare(rankText(middle), text) < 0)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        gap[size_t(i)] = low;
+        equal[size_t(i)] = low < rankCount && collator.compare(rankText(low), text) == 0;
+        if (!equal[size_t(i)])
+            between.push_back(i);
+    }
+    std::sort(between.begin(), between.end(), [&](int a, int b) {
+        if (gap[size_t(a)] != gap[size_t(b)])
+            return gap[size_t(a)] < gap[size_t(b)];
+        return collator.compare(texts[size_t(a)], texts[size_t(b)]) < 0;
+    });
+
+    // A new text's rank counts the ranks and the new texts below it; an old
+    // rank moves up by the new texts below it.
+    std::vector<int> newBelow(static_cast<size_t>(rankCount) + 1, -1);
+    ranks_.resize(size_t(rows));
+    int inserted = 0;
+    for (size_t k = 0; k < between.size(); ++k) {
+        const int i = between[k];
+        const bool same = k > 0 && gap[size_t(between[k - 1])] == gap[size_t(i)] &&
+                          collator.compare(texts[size_t(between[k - 1])], texts[size_t(i)]) == 0;
+        if (!same)
+            ++inserted;
+        ranks_[size_t(known + i)] = gap[size_t(i)] + inserted - 1;
+        newBelow[size_t(gap[size_t(i)])] = inserted;
+    }
+    int carried = 0;
+    for (int& below : newBelow) {
+        if (below < 0)
+            below = carried;
+        carried = below;
+    }
+    for (int row = 0; row < known; ++row)
+        ranks_[size_t(row)] += newBelow[size_t(ranks_[size_t(row)])];
+    for (int i = 0; i < added; ++i)
+        if (equal[size_t(i)])
+            ranks_[size_t(known + i)] = gap[size_t(i)] + newBelow[size_t(gap[size_t(i)])];
+}
+
 bool TIncidentsProxyModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
     if (!incidents_)
         return false;
-    const TIncidentRow& a = incidents_->row(left.row());
-    const TIncidentRow& b = incidents_->row(right.row());
-    switch (left.column()) {
+    const int order = compareRows(left.row(), right.row(), left.column());
+    if (order != 0)
+        return order < 0;
+    // Equal values in the loaded order, either way. A sort keeps them so by
+    // itself, but a sorted view places an appended row equal to a shown one
+    // before it when that one is where the slice's previous row went.
+    return sortOrder() == Qt::AscendingOrder ? left.row() < right.row() : left.row() > right.row();
+}
+
+int TIncidentsProxyModel::compareRows(int left, int right, int column) const {
+    const TIncidentRow& a = incidents_->row(left);
+    const TIncidentRow& b = incidents_->row(right);
+    auto compare = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    switch (column) {
     case Column::ColumnID:
-        return a.Id < b.Id;
+        return compare(a.Id, b.Id);
     case Column::ColumnState:
-        return a.IdStatus < b.IdStatus;
+        return compare(a.IdStatus, b.IdStatus);
     case Column::ColumnPriority:
-        return a.IdPriority < b.IdPriority;
+        return compare(a.IdPriority, b.IdPriority);
     case Column::ColumnSeverity:
-        return a.IdSeverity < b.IdSeverity;
+        return compare(a.IdSeverity, b.IdSeverity);
     case Column::ColumnCreateDate:
-        return compareMoments(a.DateStart, b.DateStart) < 0;
+        return compareMoments(a.DateStart, b.DateStart);
     case Column::ColumnLastModifyDate:
-        return compareMoments(a.DateLastModified, b.DateLastModified) < 0;
+        return compareMoments(a.DateLastModified, b.DateLastModified);
     default:
-        if (rankColumn_ != left.column() || ranks_.size() != size_t(incidents_->rowCount()))
-            rankTextColumn(left.column());
-        return ranks_[size_t(left.row())] < ranks_[size_t(right.row())];
+        if (rankColumn_ != column || ranks_.size() > size_t(incidents_->rowCount()))
+            rankTextColumn(column);
+        else if (ranks_.size() < size_t(incidents_->rowCount()))
+            rankAppendedRows();
+        return compare(ranks_[size_t(left)], ranks_[size_t(right)]);
     }
 }
 

@@ -53,7 +53,10 @@ protected:
 
 private:
     void forgetSourceState();
+    void sourceRowsAboutToBeInserted(const QModelIndex& parent, int first);
     void rankTextColumn(int column) const;
+    void rankAppendedRows() const;
+    int compareRows(int left, int right, int column) const;
     bool dateContains(const QDateTime& moment) const;
     const QString& dayText(const QDate& date) const;
     const QString& timeText(int second) const;
@@ -63,7 +66,8 @@ private:
 
     // The collation rank of each source row's text in rankColumn_ (equal
     // texts share a rank); made when a text column is first compared after
-    // the rows or the column changed.
+    // the rows or the column changed. Rows appended at the end are ranked
+    // into the ranks there are (the rows before them keep their order).
     mutable std::vector<int> ranks_;
     mutable int rankColumn_ = -1;
 

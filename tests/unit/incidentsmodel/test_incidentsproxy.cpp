@@ -17,6 +17,8 @@ private slots:
     void sortOrderPerColumn_data();
     void sortOrderPerColumn();
     void opensInTheLoadedOrder();
+    void slicesEndInTheOrderOfAFullSort_data();
+    void slicesEndInTheOrderOfAFullSort();
     void filterNarrowsAndClears_data();
     void filterNarrowsAndClears();
     void shownRowsMapToTheirIncidents();
@@ -139,6 +141,52 @@ void TestIncidentsProxy::opensInTheLoadedOrder() {
     proxy.sort(TIncidentsModel::ColumnID);
     proxy.sort(-1); // back to the loaded order
     QCOMPARE(shownIds(proxy), (QList<int>{10, 2, 33, 1, 4}));
+}
+
+void TestIncidentsProxy::slicesEndInTheOrderOfAFullSort_data() {
+    QTest::addColumn<Qt::SortOrder>("order");
+    QTest::newRow("ascending") << Qt::AscendingOrder;
+    QTest::newRow("descending") << Qt::DescendingOrder;
+}
+
+// A list sorted by subject while it loads in slices places each slice's
+// texts among those shown, before, between, after and equal to them, and
+// ends as a sort of the whole list would show it: diacritics by the
+// collation, equal subjects in the loaded order.
+void TestIncidentsProxy::slicesEndInTheOrderOfAFullSort() {
+    QFETCH(Qt::SortOrder, order);
+    const char* const subjects[] = {"Zebra",  "éclair", "apple",  "Ștefan", "eclair", "",
+                                    "stefan", "Apple",  "Äpfel",  "sugar",  "Eclair", "œuvre",
+                                    "oeuvre", "zebra",  "Ökonom", "résumé", "resume", "Sugar"};
+    const int subjectCount = int(std::size(subjects));
+    std::vector<TIncidentRow> all;
+    for (int id = 1; id <= 120; ++id) {
+        TIncidentRow row;
+        row.Id = id;
+        // Walks the subjects in a different order each round.
+        row.Description = QString::fromUtf8(subjects[(id * 7 + id / subjectCount) % subjectCount]);
+        all.push_back(row);
+    }
+    auto part = [&](size_t from, size_t to) {
+        return std::vector<TIncidentRow>(all.begin() + from, all.begin() + to);
+    };
+
+    TIncidentsModel whole;
+    whole.setRows(all);
+    TIncidentsProxyModel sorted;
+    sorted.setSourceModel(&whole);
+    sorted.sort(TIncidentsModel::ColumnSubject, order);
+
+    TIncidentsModel model;
+    TIncidentsProxyModel proxy;
+    QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    proxy.setSourceModel(&model);
+    proxy.sort(TIncidentsModel::ColumnSubject, order);
+    model.setRows(part(0, 12));
+    for (size_t first = 12; first < 84; first += 3)
+        model.appendRows(part(first, first + 3));
+    model.appendRows(part(84, all.size())); // the rest at once
+    QCOMPARE(shownIds(proxy), shownIds(sorted));
 }
 
 void TestIncidentsProxy::filterNarrowsAndClears_data() {
