@@ -7,6 +7,7 @@
 #include "uFolderTree.h"
 #include "uIncidentDelete.h"
 #include "uIncidentListView.h"
+#include "uIncidentsLoader.h"
 #include "uIncidentsModel.h"
 #include "uIncidentsProxyModel.h"
 #include "uLiveRefresh.h"
@@ -25,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QScrollBar>
@@ -88,6 +90,20 @@ private:
     QWidget* widget_;
 };
 
+// The statement of the incidents filed directly in a folder (0: in no
+// folder): the data module's text, run by the browser's own loader.
+struct FolderStatement {
+    QString Sql;
+    TIncidentsLoader::Parameters Parameters;
+};
+
+FolderStatement folderStatement(int projectId, int folderId) {
+    if (folderId == 0)
+        return {dmData->qrGetRootIncidents.sql(), {{QStringLiteral("ID_PROJECT"), projectId}}};
+    return {dmData->qrGetIncidents.sql(),
+            {{QStringLiteral("ID_PARENT"), folderId}, {QStringLiteral("ID_PROJECT"), projectId}}};
+}
+
 QAction* newAction(QObject* parent, const char* name) {
     auto* action = new QAction(parent);
     action->setObjectName(name);
@@ -134,6 +150,10 @@ TFBrowseIncidents::TFBrowseIncidents(QWidget* parent) : QWidget(parent) {
 
     listModel = new TIncidentsModel(this);
     listModel->setObjectName("listModel");
+    Loader = new TIncidentsLoader(dmData ? &dmData->dbServer : nullptr, listModel, this);
+    Loader->setObjectName("Loader");
+    Loader->setErrorHandler(
+        [](const std::exception& error) { QuilloryApplication::showUnhandledError(error); });
     listPanel = new QWidget;
     listPanel->setObjectName("listPanel");
     ViewList = new QTreeView(listPanel);
@@ -237,6 +257,8 @@ TFBrowseIncidents::TFBrowseIncidents(QWidget* parent) : QWidget(parent) {
             &TFBrowseIncidents::showFilterCount);
     // A filter that hides no row changes no row.
     connect(editFilter, &QLineEdit::textChanged, this, &TFBrowseIncidents::showFilterCount);
+    connect(Loader, &TIncidentsLoader::progress, this, &TFBrowseIncidents::showFilterCount);
+    connect(Loader, &TIncidentsLoader::stateChanged, this, &TFBrowseIncidents::showFilterCount);
     setTabOrder(treeList, editFilter);
     setTabOrder(editFilter, ViewList);
 
@@ -332,7 +354,9 @@ void TFBrowseIncidents::FormShow() {
 }
 
 void TFBrowseIncidents::FormActivate() {
-    ReloadIncidentList();
+    // A load that runs reads what is committed by now.
+    if (!Loader->loading())
+        ReloadIncidentList();
     if (dmData->SecurityLevel == slGuest) {
         MenuAddIncident->setEnabled(false);
         MenuAddFolder->setEnabled(false);
@@ -368,16 +392,25 @@ void TFBrowseIncidents::BuildFolderTree(QTreeWidgetItem* projectNode) {
 
 void TFBrowseIncidents::LoadIncidentList(int folderId) {
     ViewList->setEnabled(false);
-    LoadFolderIncidents(*dmData, dmData->CurrentProjectId(), folderId, *listModel);
+    const FolderStatement statement = folderStatement(dmData->CurrentProjectId(), folderId);
+    Loader->start(statement.Sql, statement.Parameters);
     ViewList->setEnabled(true);
 }
 
 void TFBrowseIncidents::ReloadIncidentList() {
-    const TIncidentListViewState state = SaveIncidentListViewState(ViewList);
-    ReloadFolderIncidents(*dmData, dmData->CurrentProjectId(), CurrentFolderId, *listModel);
+    // The list is not disabled meanwhile: that would take the focus away.
+    const FolderStatement statement = folderStatement(dmData->CurrentProjectId(), CurrentFolderId);
+    if (Loader->state() != TIncidentsLoader::State::Finished) {
+        // Part of the rows, or none yet: the statement runs again from the
+        // start.
+        Loader->start(statement.Sql, statement.Parameters);
+    } else {
+        const TIncidentListViewState state = SaveIncidentListViewState(ViewList);
+        Loader->reload(statement.Sql, statement.Parameters);
+        RestoreIncidentListViewState(ViewList, state);
+    }
     // A list whose last load failed is whole again.
     ViewList->setEnabled(true);
-    RestoreIncidentListViewState(ViewList, state);
 }
 
 void TFBrowseIncidents::ReloadFolderTree() {
@@ -477,11 +510,16 @@ int TFBrowseIncidents::SelectedRow() const {
 }
 
 void TFBrowseIncidents::showFilterCount() {
-    // The browser shows no count of its own: only a filter's result.
-    lbFilterCount->setText(
-        listShown->isFiltering()
-            ? ShownRowsText(*listShown, MessagesManager->BrowseIncidents.FilteredCount)
-            : QString());
+    // The browser shows no count of its own: only a load's progress, or a
+    // filter's result.
+    if (Loader->loading())
+        lbFilterCount->setText(
+            MessagesManager->IncidentsList.Loading.arg(QLocale().toString(listModel->rowCount())));
+    else
+        lbFilterCount->setText(
+            listShown->isFiltering()
+                ? ShownRowsText(*listShown, MessagesManager->BrowseIncidents.FilteredCount)
+                : QString());
 }
 
 void TFBrowseIncidents::SelectIncident() {

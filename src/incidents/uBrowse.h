@@ -13,6 +13,7 @@ class QToolButton;
 class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TIncidentsLoader;
 class TIncidentsModel;
 class TIncidentsProxyModel;
 class TLiveRefresh;
@@ -27,6 +28,14 @@ class TLiveRefresh;
 // selected folder, the expanded folders, the selected incident, the sort, the
 // filter and the scroll positions. Read errors are left to the
 // application's error handler; failed deletes roll back and are reported.
+//
+// A folder's incidents are loaded in the background (TIncidentsLoader): the
+// first screen at once, the rest in slices between which the window answers;
+// meanwhile the count beside the filter tells the rows loaded, and sorting,
+// filtering, opening and deleting act on the rows loaded so far. Choosing
+// another folder drops the load for the one before; a refresh during a load
+// loads again from the start, while an activation lets the load go on (it
+// reads the rows as they are committed by then).
 class TFBrowseIncidents : public QWidget {
     Q_OBJECT
 public:
@@ -76,6 +85,7 @@ public:
     TIncidentsModel* listModel;
     // The rows as the view shows them: filtered and sorted.
     TIncidentsProxyModel* listShown;
+    TIncidentsLoader* Loader;
     QMenu* popupMenu;
     QAction* MenuOpenIncident;
     QAction* MenuAddIncident;

@@ -30,9 +30,15 @@ TIncidentsLoader::~TIncidentsLoader() {
     // Only read: nothing to lose. The transaction's destructor rolls back.
 }
 
-void TIncidentsLoader::prepare(const QString& sql) {
-    if (sql == sql_ && query_.prepared())
-        return;
+void TIncidentsLoader::prepare(const QString& sql, const Parameters& parameters) {
+    if (sql != sql_ || !query_.prepared())
+        prepareStatement(sql);
+    // After the text: a new text clears the values.
+    for (const auto& [name, value] : parameters)
+        query_.setValue(name, value);
+}
+
+void TIncidentsLoader::prepareStatement(const QString& sql) {
     sql_ = sql;
     query_.setSQL(IncidentListStatement(sql));
     narrowed_ = true;
@@ -48,12 +54,12 @@ void TIncidentsLoader::prepare(const QString& sql) {
     }
 }
 
-void TIncidentsLoader::start(const QString& sql) {
+void TIncidentsLoader::start(const QString& sql, const Parameters& parameters) {
     timer_.stop();
     reader_.reset();
     query_.close();
     try {
-        prepare(sql);
+        prepare(sql, parameters);
         // A fresh transaction: the rows as committed now.
         if (transaction_.active())
             transaction_.commit();
@@ -69,13 +75,13 @@ void TIncidentsLoader::start(const QString& sql) {
         emit stateChanged(state_);
 }
 
-void TIncidentsLoader::reload(const QString& sql) {
+void TIncidentsLoader::reload(const QString& sql, const Parameters& parameters) {
     if (loading()) {
-        start(sql);
+        start(sql, parameters);
         return;
     }
     timer_.stop();
-    prepare(sql);
+    prepare(sql, parameters);
     if (transaction_.active())
         transaction_.commit();
     model_->reloadFromQuery(query_);

@@ -7,9 +7,12 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QVariant>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class TIncidentsModel;
 
@@ -44,16 +47,19 @@ public:
     // Read by start() whatever the time: more than one screen of rows.
     static constexpr int FirstRows = 200;
 
+    // The values of a statement's :NAME parameters (TFbQuery::setValue).
+    using Parameters = std::vector<std::pair<QString, QVariant>>;
+
     TIncidentsLoader(TFbConnection* database, TIncidentsModel* model, QObject* parent = nullptr);
     ~TIncidentsLoader() override;
 
     // Replaces the model's rows by those of sql, loading in the background;
     // a running load is dropped first.
-    void start(const QString& sql);
+    void start(const QString& sql, const Parameters& parameters = {});
     // Reads sql again at once, blocking, and takes its rows in as
     // TIncidentsModel::reloadFromQuery does (selection and scroll survive);
     // a running load is dropped first.
-    void reload(const QString& sql);
+    void reload(const QString& sql, const Parameters& parameters = {});
     // Ends a running load: the model keeps the rows read (a prefix of the
     // statement's rows). No effect otherwise.
     void stop();
@@ -81,7 +87,8 @@ signals:
     void stateChanged(TIncidentsLoader::State state);
 
 private:
-    void prepare(const QString& sql);
+    void prepare(const QString& sql, const Parameters& parameters);
+    void prepareStatement(const QString& sql);
     void readSlice(bool first, bool all = false);
     void nextSlice();
     void end(State state);
