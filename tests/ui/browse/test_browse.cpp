@@ -5,6 +5,7 @@
 #include "uFolder.h"
 #include "uFolderPathBox.h"
 #include "uFolderTree.h"
+#include "uIncidentsLoader.h"
 #include "uIncidentsModel.h"
 #include "uIncidentsProxyModel.h"
 #include "uLiveRefresh.h"
@@ -23,7 +24,9 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -82,8 +85,22 @@ private slots:
     void heardChangesKeepFoldersAndIncident();
     void heardDeletionOfTheSelectedFolderSelectsItsParent();
     void heardChangeWaitsForTheDeletionQuestion();
+    void backgroundLoadEqualsBlockingLoad_data();
+    void backgroundLoadEqualsBlockingLoad();
+    void anotherFolderDuringALoadShowsOnlyItsRows();
 
 private:
+    // Files the incidents of Server, Database and Documentation in Mail,
+    // and those of User interface and Reports in Client: two folders of
+    // more rows than a load reads at once.
+    void gatherIncidents();
+    // A browser whose loads read five rows at once and one a slice, sorted
+    // (a column, or -1) and filtered before its first rows come.
+    void openSlowly(int sortColumn, const QString& filter);
+    // The rows of a folder as the blocking load reads them, sorted and
+    // filtered as the browser would show them.
+    static QList<int> blockingIds(int folderId, int sortColumn, const QString& filter);
+    QList<int> shownIds() const;
     void openBrowser();
     void select(const QString& name);
     QList<int> listedIds();
@@ -865,4 +882,134 @@ void TestBrowse::f5ReloadsFromTheDatabase() {
     browser_->ViewList->setFocus();
     QTest::keyClick(browser_->ViewList, Qt::Key_F5);
     QTRY_COMPARE(browser_->listModel->rowCount(), before + 1);
+}
+
+void TestBrowse::gatherIncidents() {
+    const auto into = [this](const char* folder, QStringList from) {
+        for (QString& name : from)
+            name = QString::number(folderId(path_, name));
+        return QString("UPDATE INCIDENTS SET ID_PARENT = %1 WHERE ID_PARENT IN (%2)")
+            .arg(folderId(path_, folder))
+            .arg(from.join(", "));
+    };
+    commitElsewhere(path_, {into("Mail", {"Server", "Database", "Documentation"}),
+                            into("Client", {"User interface", "Reports"})});
+}
+
+void TestBrowse::openSlowly(int sortColumn, const QString& filter) {
+    browser_ = std::make_unique<TFBrowseIncidents>();
+    browser_->Loader->setSliceRows(5, 1);
+    if (sortColumn >= 0)
+        browser_->ViewList->sortByColumn(sortColumn, Qt::DescendingOrder);
+    browser_->editFilter->setText(filter);
+    browser_->show();
+    browser_->FormActivate();
+    QTRY_VERIFY(!browser_->SelectionPending());
+    QTRY_VERIFY(!browser_->Loader->loading());
+}
+
+QList<int> TestBrowse::blockingIds(int folderId, int sortColumn, const QString& filter) {
+    TIncidentsModel model;
+    LoadFolderIncidents(*dmData, dmData->CurrentProjectId(), folderId, model);
+    TIncidentsProxyModel proxy;
+    proxy.setSourceModel(&model);
+    if (sortColumn >= 0)
+        proxy.sort(sortColumn, Qt::DescendingOrder);
+    proxy.setFilterText(filter);
+    QList<int> ids;
+    for (int row = 0; row < proxy.rowCount(); ++row)
+        ids << model.incidentId(proxy.sourceRow(row));
+    return ids;
+}
+
+QList<int> TestBrowse::shownIds() const {
+    QList<int> ids;
+    for (int row = 0; row < browser_->listShown->rowCount(); ++row)
+        ids << browser_->listModel->incidentId(browser_->listShown->sourceRow(row));
+    return ids;
+}
+
+void TestBrowse::backgroundLoadEqualsBlockingLoad_data() {
+    QTest::addColumn<int>("sortColumn");
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("as loaded") << -1 << QString();
+    QTest::newRow("sorted by subject") << int(TIncidentsModel::ColumnSubject) << QString();
+    QTest::newRow("sorted by state, filtered")
+        << int(TIncidentsModel::ColumnState) << QStringLiteral("mail");
+}
+
+// Row by row, a folder's list loaded in the background shows what the
+// blocking load of the folder shows, in the same order, sorted and filtered
+// as the rows came; meanwhile the window's event loop runs and the count
+// tells the rows loaded.
+void TestBrowse::backgroundLoadEqualsBlockingLoad() {
+    QFETCH(int, sortColumn);
+    QFETCH(QString, filter);
+    gatherIncidents();
+    const int mail = folderId(path_, "Mail");
+    const QList<int> expected = blockingIds(mail, sortColumn, filter);
+    const QList<int> expectedRows = blockingIds(mail, -1, QString());
+    QVERIFY(expectedRows.size() > 10);
+    QVERIFY(!expected.isEmpty());
+
+    openSlowly(sortColumn, filter);
+    QAbstractItemModelTester tester(browser_->listShown,
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    int ticks = 0, ticksWhileLoading = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        if (browser_->Loader->loading())
+            ++ticksWhileLoading;
+    });
+    browser_->SelectFolder(nodeNamed(browser_->treeList, "Mail"));
+    QVERIFY(browser_->Loader->loading());
+    QCOMPARE(browser_->listModel->rowCount(), 5);
+    QVERIFY(browser_->ViewList->isEnabled());
+    QCOMPARE(browser_->lbFilterCount->text(), QStringLiteral("loading... 5"));
+    timer.start(0);
+    QTRY_VERIFY(!browser_->Loader->loading());
+    QVERIFY2(ticksWhileLoading >= 2, qPrintable(QString::number(ticksWhileLoading)));
+    QCOMPARE(browser_->Loader->state(), TIncidentsLoader::State::Finished);
+    QCOMPARE(listedIds(), expectedRows);
+    QCOMPARE(shownIds(), expected);
+    QCOMPARE(browser_->lbFilterCount->text(),
+             filter.isEmpty() ? QString()
+                              : QString("%1 of %2").arg(expected.size()).arg(expectedRows.size()));
+}
+
+// Another folder chosen while a folder's load runs (its delayed report
+// arrives between two slices): the list shows the new folder's rows only,
+// in their order; nothing of the first folder comes after them.
+void TestBrowse::anotherFolderDuringALoadShowsOnlyItsRows() {
+    gatherIncidents();
+    const int mail = folderId(path_, "Mail");
+    const QList<int> client = blockingIds(folderId(path_, "Client"), -1, QString());
+    QVERIFY(client.size() > 10);
+    openSlowly(TIncidentsModel::ColumnSubject, QString());
+    QTreeWidgetItem* clientNode = nodeNamed(browser_->treeList, "Client");
+    bool mailStillLoading = false;
+    QList<int> firstClientRows;
+    connect(browser_->Loader, &TIncidentsLoader::progress, this, [&](int rows) {
+        if (browser_->CurrentFolderId != mail || rows != 8)
+            return;
+        QTimer::singleShot(0, this, [&] {
+            mailStillLoading = browser_->Loader->loading();
+            {
+                const QSignalBlocker quiet(browser_->treeList);
+                browser_->treeList->setCurrentItem(clientNode);
+            }
+            // What the selection's delayed report does.
+            browser_->SelectFolder(clientNode);
+            firstClientRows = listedIds();
+        });
+    });
+    browser_->SelectFolder(nodeNamed(browser_->treeList, "Mail"));
+    QTRY_COMPARE(browser_->CurrentFolderId, folderId(path_, "Client"));
+    QTRY_VERIFY(!browser_->Loader->loading());
+    QVERIFY(mailStillLoading);
+    QCOMPARE(firstClientRows, client.mid(0, 5));
+    QCOMPARE(listedIds(), client);
+    QTest::qWait(50);
+    QCOMPARE(listedIds(), client);
 }
