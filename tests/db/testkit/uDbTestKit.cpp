@@ -1,7 +1,10 @@
 #include "uDbTestKit.h"
 
 #include "uErrors.h"
+#include "uFbConnection.h"
 #include "uFbEnvironment.h"
+#include "uFbQuery.h"
+#include "uFbTransaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,6 +99,19 @@ Target serverTarget(bool withDemo) {
 
 Target newTarget(bool overServer, bool withDemo) {
     return overServer ? serverTarget(withDemo) : embeddedTarget(withDemo);
+}
+
+void commitElsewhere(const QString& path, const QStringList& statements) {
+    TFbConnection connection;
+    connection.open(QString(), path, QStringLiteral("SYSDBA"), QString());
+    TFbTransaction transaction(&connection);
+    TFbQuery query(&connection, &transaction);
+    for (const QString& sql : statements) {
+        query.setSQL(sql);
+        query.execute();
+    }
+    transaction.commit();
+    connection.close();
 }
 
 } // namespace dbtestkit

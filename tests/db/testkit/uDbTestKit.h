@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Real databases for tests: embedded ones made from db/create.sql (and
 // db/demo.sql) by scripts/create-db.sh in a temporary folder that lives as
@@ -36,5 +37,10 @@ Target serverTarget(bool withDemo = false);
 
 // The embedded or the server target, as a suite built for either engine asks.
 Target newTarget(bool overServer, bool withDemo = false);
+
+// Another workstation on the embedded file at path: the statements run on an
+// attachment of their own and commit together. Database errors (EFbError)
+// propagate.
+void commitElsewhere(const QString& path, const QStringList& statements);
 
 } // namespace dbtestkit

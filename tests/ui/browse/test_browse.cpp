@@ -2,6 +2,7 @@
 // {Reports, User interface}, Documentation, Server > {Database, Mail}; every
 // folder holds incidents, six incidents are in no folder).
 #include "uBrowse.h"
+#include "uDbTestKit.h"
 #include "uFolder.h"
 #include "uFolderPathBox.h"
 #include "uFolderTree.h"
@@ -31,6 +32,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <memory>
+
+using dbtestkit::commitElsewhere;
 
 using namespace uitestkit;
 
@@ -634,17 +637,6 @@ void TestBrowse::readErrorInASlotIsShown() {
 
 namespace {
 // Another workstation: its own attachment, its own committed transaction.
-void commitElsewhere(const QString& path, const QStringList& statements) {
-    TdmData other;
-    other.OpenConnection(QString(), path, "SYSDBA", QString());
-    for (const QString& sql : statements) {
-        TFbQuery query(&other.dbServer, &other.transDefault);
-        query.setSQL(sql);
-        query.execute();
-    }
-    other.CommitIfActive(other.transDefault);
-}
-
 QString newIncidentIn(int folder, const QString& subject) {
     return QString("EXECUTE PROCEDURE ADD_EDIT_INCIDENT(-1, %1, '%2', '', '1', "
                    "(SELECT ID_USER FROM USERS WHERE NAME = 'admin' AND ID_PROJECT = 1), "

@@ -35,6 +35,8 @@
 #include <QtTest>
 #include <algorithm>
 
+using dbtestkit::commitElsewhere;
+
 // The incidents list on a real demo database. Incident number n of the demo
 // ("... #n") has its values from db/demo.sql; the fixture gives two of them
 // fixed dates, one a subject that CSV must quote, and adds an incident to
@@ -90,7 +92,6 @@ private:
     static QList<int> shownIds(const QAbstractItemModel& shown, const TIncidentsModel& model);
     static QList<int> blockingIds(const QString& sql, int sortColumn, const QString& filter);
 
-    static void commitElsewhere(const QString& path, const QStringList& statements);
     static QList<int> selectedIds(const TFIncidentsList& list);
     static int idOfIncident(const QString& path, int number);
 
@@ -549,17 +550,6 @@ void TestIncidentsList::exportIsConfirmedInTheStatusBar() {
 }
 
 // Another workstation: its own attachment, its own committed transaction.
-void TestIncidentsList::commitElsewhere(const QString& path, const QStringList& statements) {
-    TdmData other;
-    other.OpenConnection(QString(), path, "SYSDBA", QString());
-    for (const QString& sql : statements) {
-        TFbQuery query(&other.dbServer, &other.transDefault);
-        query.setSQL(sql);
-        query.execute();
-    }
-    other.CommitIfActive(other.transDefault);
-}
-
 QList<int> TestIncidentsList::selectedIds(const TFIncidentsList& list) {
     QList<int> ids;
     for (const QModelIndex& index : list.ViewList->selectionModel()->selectedRows())

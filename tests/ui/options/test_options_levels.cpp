@@ -1,6 +1,7 @@
 // Program › Options for an operator and a guest, opened from the main window's
 // menu as they would, on an embedded demo database that another workstation
 // changes meanwhile.
+#include "uDbTestKit.h"
 #include "uMain.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
@@ -19,22 +20,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-namespace {
-// Another workstation: its statements commit at once, on an attachment of
-// their own.
-void commitElsewhere(const QString& path, const QStringList& statements) {
-    TFbConnection connection;
-    connection.open(QString(), path, QStringLiteral("SYSDBA"), QString());
-    TFbTransaction transaction(&connection);
-    TFbQuery query(&connection, &transaction);
-    for (const QString& sql : statements) {
-        query.setSQL(sql);
-        query.execute();
-    }
-    transaction.commit();
-    connection.close();
-}
-} // namespace
+using dbtestkit::commitElsewhere;
 
 class TestOptionsLevels : public QObject {
     Q_OBJECT

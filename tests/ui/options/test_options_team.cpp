@@ -1,6 +1,7 @@
 // The options dialog of one administrator while another workstation changes
 // accounts and projects: two attachments to one embedded demo database, the
 // dialog's (the data module's) and one of the test's own that commits at once.
+#include "uDbTestKit.h"
 #include "uMessageBox.h"
 #include "uMessagesManager.h"
 #include "uOptions.h"
@@ -19,22 +20,9 @@
 #include <QtTest>
 #include <memory>
 
-namespace {
-// Another workstation: its statements commit together, on an attachment of
-// their own.
-void commitElsewhere(const QString& path, const QStringList& statements) {
-    TFbConnection connection;
-    connection.open(QString(), path, QStringLiteral("SYSDBA"), QString());
-    TFbTransaction transaction(&connection);
-    TFbQuery query(&connection, &transaction);
-    for (const QString& sql : statements) {
-        query.setSQL(sql);
-        query.execute();
-    }
-    transaction.commit();
-    connection.close();
-}
+using dbtestkit::commitElsewhere;
 
+namespace {
 QTreeWidgetItem* rowNamed(QTreeWidget* list, const QString& name) {
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         if (list->topLevelItem(i)->text(0) == name)
