@@ -60,7 +60,9 @@ launch() {
   "$server_bin" >>"$dir/server.log" 2>&1 &
   local pid=$!
   echo "$pid" > "$dir/pid"
-  for _ in $(seq 1 100); do
+  # Up to 30 s: on a loaded machine (a parallel build, tests running beside)
+  # a first start that creates its lock files can take several seconds.
+  for _ in $(seq 1 300); do
     if port_open "$port"; then
       break
     fi
@@ -72,7 +74,12 @@ launch() {
     fi
     sleep 0.1
   done
-  port_open "$port" || { echo "the Firebird test server does not listen on $port" >&2; stop_server; exit 1; }
+  port_open "$port" || {
+    echo "the Firebird test server does not listen on $port:" >&2
+    cat "$dir/server.log" >&2
+    stop_server
+    exit 1
+  }
   echo "Firebird test server $pid on $bind:$port"
 }
 
