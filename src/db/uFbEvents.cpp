@@ -115,6 +115,9 @@ private:
     void drop();
     void report(bool listening);
     void tell(const QString& name);
+    // Runs deliver(owner) on the owner's thread, unless the owner is gone or
+    // has started another session meanwhile.
+    template <class Deliver> void handOver(Deliver deliver);
 
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -324,7 +327,7 @@ void TFbEvents::Worker::drop() {
     target_.fileGuard.reset(); // once the engine has let go of the file
 }
 
-void TFbEvents::Worker::report(bool listening) {
+template <class Deliver> void TFbEvents::Worker::handOver(Deliver deliver) {
     std::lock_guard<std::mutex> lock(ownerMutex_);
     if (!owner_)
         return;
@@ -332,26 +335,19 @@ void TFbEvents::Worker::report(bool listening) {
     const quint64 mine = session;
     QMetaObject::invokeMethod(
         owner,
-        [owner, mine, listening] {
+        [owner, mine, deliver] {
             if (owner->worker_ && owner->worker_->session == mine)
-                owner->reported(listening);
+                deliver(owner);
         },
         Qt::QueuedConnection);
 }
 
+void TFbEvents::Worker::report(bool listening) {
+    handOver([listening](TFbEvents* owner) { owner->reported(listening); });
+}
+
 void TFbEvents::Worker::tell(const QString& name) {
-    std::lock_guard<std::mutex> lock(ownerMutex_);
-    if (!owner_)
-        return;
-    TFbEvents* owner = owner_;
-    const quint64 mine = session;
-    QMetaObject::invokeMethod(
-        owner,
-        [owner, mine, name] {
-            if (owner->worker_ && owner->worker_->session == mine)
-                owner->delivered(name);
-        },
-        Qt::QueuedConnection);
+    handOver([name](TFbEvents* owner) { owner->delivered(name); });
 }
 
 TFbEvents::TFbEvents(QObject* parent)
